@@ -1,0 +1,10 @@
+// Not built yet: placeholder bodies so the tree links.
+#include "platform.h"
+#include "sections.h"
+#include "state.h"
+
+namespace game {
+
+void map_screen() {}
+
+}  // namespace game

@@ -1,0 +1,11 @@
+// Not built yet: placeholder bodies so the tree links.
+#include "platform.h"
+#include "sections.h"
+#include "state.h"
+
+namespace game {
+
+void save_write() {}
+bool load_game() { return false; }
+
+}  // namespace game

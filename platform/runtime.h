@@ -1,0 +1,72 @@
+// The runtime's own side of the seam: starting it on a backend, the key ring
+// that the backend fills, the runtime error, and read access for tests and
+// for presentation. The game never includes this header.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "backend.h"
+#include "keys.h"
+
+namespace platform {
+
+// Thrown by end_program, and by any platform call once the backend asks to
+// stop. The thread that runs the game catches it at the top.
+struct ProgramEnd {
+    int exit_code = 0;
+};
+
+// Resets every piece of runtime state (screen, colours, cursors, key ring,
+// random state 327680, open files, presentation mode) and installs the
+// backend. Call once before the game starts; tests call it per case.
+void start(Backend& backend);
+Backend& backend();
+
+// The key ring; the backend's input side pushes, read_key pops.
+KeyRing& key_ring();
+
+// Runs fn (the game) and returns the exit code once it ends the program.
+template <class Fn>
+int run_program(Fn&& fn) {
+    try {
+        fn();
+    } catch (const ProgramEnd& end) {
+        return end.exit_code;
+    }
+    return 0;
+}
+
+// Reports runtime error `number` through the backend's error box. Returns
+// when the player goes on; ends the program (throws ProgramEnd) otherwise.
+void raise_error(int number, std::string_view message,
+                 std::source_location at = std::source_location::current());
+
+// Throws ProgramEnd when the backend asks to stop; waits while paused.
+void checkpoint();
+
+// The virtual screen as drawn so far, and the fixed palette.
+const Pixels& screen_pixels();
+std::uint8_t pixel(int x, int y);  // 0 for points off the screen
+const Palette& palette();
+
+// Text cursor state (row, column from 1) for tests.
+int text_row();
+int text_column();
+bool text_newline_pending();
+int last_drawing_colour();
+double graphics_cursor_x();
+double graphics_cursor_y();
+int foreground_colour();
+int background_colour();
+
+// Random generator state (24 bits), for tests.
+std::uint32_t random_state();
+void set_random_state(std::uint32_t s);
+
+// Closes every open file without committing writes that were never closed
+// (a program stopped mid-save keeps its old file).
+void abandon_files();
+
+}  // namespace platform

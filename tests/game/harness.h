@@ -1,0 +1,75 @@
+// Test support for the game: a fixture for single sections, and a runner
+// for the whole program on the headless backend with keys scheduled by
+// frame number.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "runtime.h"
+#include "sections.h"
+#include "state.h"
+
+namespace testing_support {
+
+inline void push_key(std::string_view key) {
+    if (key.size() == 2 && key[0] == '\0')
+        platform::key_ring().push(platform::KeyEntry::extended(static_cast<std::uint8_t>(key[1])));
+    else
+        for (char c : key) platform::key_ring().push(platform::KeyEntry::character(c));
+}
+
+// For tests of single sections: program-start state, the screen mode set.
+class SectionTest : public ::testing::Test {
+protected:
+    platform::HeadlessBackend backend;
+    void SetUp() override {
+        game::reset_state();
+        platform::start(backend);
+        platform::set_screen_mode();
+    }
+};
+
+// The whole program, from title_screen on.
+struct GameRun {
+    platform::HeadlessBackend backend;
+    // Keys pushed at the head of frame n (read by that frame's key loop);
+    // keys[0] are waiting before the program starts (the main menu).
+    std::map<int, std::vector<std::string>> keys;
+    // Called at the head of frame n, before keys[n] are pushed: the state
+    // and the virtual screen are those at the end of frame n - 1.
+    std::function<void(int frame)> on_frame;
+    // The run is stopped at the head of this frame (after on_frame), so the
+    // last frame that ran is stop_at - 1. 0: run until the program ends.
+    int stop_at = 0;
+
+    bool ended_by_program = false;  // end_program, not the harness
+    int frames = 0;                 // display_frame calls made
+
+    void run() {
+        game::reset_state();
+        platform::start(backend);
+        backend.on_display = [this](int frame) {
+            frames = frame;
+            if (on_frame) on_frame(frame);
+            if (stop_at > 0 && frame >= stop_at) {
+                backend.stop = true;
+                return;
+            }
+            auto it = keys.find(frame);
+            if (it != keys.end())
+                for (const auto& k : it->second) push_key(k);
+        };
+        if (auto it = keys.find(0); it != keys.end())
+            for (const auto& k : it->second) push_key(k);
+        platform::run_program([] { game::run_game(); });
+        ended_by_program = !backend.stop;
+    }
+};
+
+}  // namespace testing_support
