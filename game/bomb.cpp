@@ -1,11 +1,89 @@
-// Not built yet: placeholder bodies so the tree links.
+// The hero's bomb: laid at the hero, a 350-frame fuse, then an 11-frame
+// explosion that takes 4 from everything in its square, once per target.
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
 
 namespace game {
 
-Flow bomb_update() { return Flow::next; }
-void draw_bomb_picture(double, double) {}
+namespace {
+
+constexpr double explode_at = 350;
+constexpr double explosion_end = 360;
+constexpr double blast_reach = 40;  // half side of the square, circle radius
+constexpr double blast_damage = 4;
+
+bool in_blast(double tx, double ty) {
+    const double bx = bomb.x, by = bomb.y;
+    if (!(bx - blast_reach <= tx && tx <= bx + blast_reach)) return false;
+    return by - blast_reach <= ty && ty <= by + blast_reach;
+}
+
+}  // namespace
+
+// Grey body without its corners, white fuse on top.
+void draw_bomb_picture(double x, double y) {
+    platform::draw_line(x, y + 1, x, y + 2, 8);
+    platform::draw_line(x + 3, y + 1, x + 3, y + 2, 8);
+    platform::draw_line(x + 1, y, x + 1, y + 3, 8);
+    platform::draw_line(x + 2, y, x + 2, y + 3, 8);
+    platform::draw_line(x + 2, y, x + 2, y - 4, 15);
+}
+
+Flow bomb_update() {
+    // With no bomb in stock nothing of the bomb moves, a running blast included.
+    if (!(inventory.bombs > 0)) return Flow::next;
+
+    if (bomb.request == 1) {
+        bomb.x = hero.x;
+        bomb.y = hero.y;
+        bomb.request = 0;
+        bomb.visible = 1;
+        bomb.ticking = 1;
+        platform::play_sound(sounds.fuse);
+    }
+
+    if (bomb.visible == 1) {
+        draw_bomb_picture(bomb.x, bomb.y);
+        platform::plot_point(double(bomb.x) + 2, double(bomb.y) - 4, 4);  // the spark
+    }
+
+    if (bomb.ticking == 1) bomb.timer = static_cast<num>(double(bomb.timer) + 1);
+
+    if (bomb.timer == explode_at) {
+        platform::stop_sound(sounds.fuse);
+        platform::play_sound_file("exp.ogg");
+        bomb.exploding = 1;
+        bomb.visible = 0;
+    }
+
+    if (bomb.exploding == 1) {
+        platform::draw_circle(bomb.x, bomb.y, blast_reach, 4);
+
+        if (hero.blastHit == 0 && in_blast(hero.x, hero.y)) {
+            hero.health = static_cast<num>(double(hero.health) - blast_damage);
+            hero.blastHit = 1;
+            if (hero.health <= 0) return Flow::death;
+        }
+
+        for (int k = 1; k <= 8; ++k) {
+            Enemy& e = enemy[k];
+            if (e.blastHit == 0 && in_blast(e.x, e.y)) {
+                e.hp = static_cast<num>(double(e.hp) - blast_damage);
+                e.blastHit = 1;
+                if (e.hp <= 0) e.alive = 0;
+            }
+        }
+    }
+
+    if (bomb.timer == explosion_end) {
+        bomb.exploding = 0;
+        bomb.ticking = 0;
+        bomb.timer = 0;
+        for (int k = 1; k <= 8; ++k) enemy[k].blastHit = 0;
+        hero.blastHit = 0;
+    }
+    return Flow::next;
+}
 
 }  // namespace game
