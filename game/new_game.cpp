@@ -1,12 +1,49 @@
-// Not built yet: placeholder bodies so the tree links.
+// A new game: the items and stars put back, the random numbers seeded, the
+// stars hidden in random rooms, the hero in the start room.
 #include "platform.h"
+#include "roll.h"
 #include "sections.h"
 #include "state.h"
 
 namespace game {
 
-void new_game() {}
-void star_placement() {}
-void new_game_start() {}
+void new_game() {
+    bombPickup[1].roll = 1;
+    bombPickup[2].roll = 1;
+    spPile.here = 1;
+    beastPile.here = 1;
+    boomerangItem.here = 1;
+    crossPile.here = 1;
+    bigHeart[1].here = 1;
+    bigHeart[2].here = 1;
+    for (int k = 1; k <= 8; ++k) star[k].here = 1;
+    hero.inside = 0;
+    hero.health = 100;
+    platform::seed_random(platform::timer_seconds());
+}
+
+// All 16 coordinates are drawn again while any of them is 0, so no star
+// lies on the world's outer rows or columns.
+void star_placement() {
+    for (;;) {
+        for (int k = 1; k <= 8; ++k) {
+            star[k].roomX = roll(100);
+            star[k].roomY = roll(50);
+        }
+        bool any_zero = false;
+        for (int k = 1; k <= 8 && !any_zero; ++k)
+            any_zero = star[k].roomX == 0 || star[k].roomY == 0;
+        if (!any_zero) return;
+    }
+}
+
+void new_game_start() {
+    room.x = 50;
+    room.y = 25;
+    hero.facing = 2;
+    screen.background = 2;
+    hero.x = 100;
+    hero.y = 100;
+}
 
 }  // namespace game
