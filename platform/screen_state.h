@@ -1,0 +1,47 @@
+// The virtual screen's state, shared by screen.cpp, text.cpp and draw.cpp.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <source_location>
+
+#include "backend.h"
+
+namespace platform::screen_detail {
+
+struct ScreenState {
+    Pixels pixels{};
+    int foreground = 0;
+    int background = 0;
+    int last_colour = 0;  // last_drawing_colour
+    float cursor_x = 0;   // graphics cursor, single precision
+    float cursor_y = 0;
+    int row = 1;  // text cursor, from 1
+    int column = 1;
+    bool newline_pending = false;
+};
+
+extern ScreenState g_screen;
+
+constexpr int text_columns = 40;
+constexpr int text_rows = 25;
+constexpr int print_rows = 24;  // the print area; row 25 never scrolls
+
+// Nearest whole number, halves to even.
+inline double round_half_even(double v) {
+    double r = std::round(v);
+    if (std::fabs(r - v) == 0.5) r = 2.0 * std::round(v / 2.0);
+    return r;
+}
+
+inline void put_pixel(long long x, long long y, int colour) {
+    if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+    g_screen.pixels[static_cast<std::size_t>(y * screen_width + x)] =
+        static_cast<std::uint8_t>(colour);
+}
+
+// A colour as the game passes it: rounded, halves to even. Outside 0..255
+// (or not a number) raises error 5 and gives false.
+bool colour_index(double colour, int& out, std::source_location at);
+
+}  // namespace platform::screen_detail
