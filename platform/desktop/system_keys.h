@@ -1,0 +1,26 @@
+// A second X connection that watches the game window for the keys freeglut
+// does not report: Pause, Break and Scroll Lock.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "key_map.h"
+
+namespace platform::desktop {
+
+class SystemKeyListener {
+public:
+    using Handler = std::function<void(int system_key, Modifiers mods)>;
+    // window: the X window id. Does nothing when the display cannot be had.
+    void start(unsigned long window, Handler handler);
+    void stop();
+    ~SystemKeyListener() { stop(); }
+
+private:
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+}  // namespace platform::desktop

@@ -1,0 +1,180 @@
+#include "window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "display_mode.h"
+#include "runtime.h"
+#include "system_keys.h"
+
+namespace platform::desktop {
+namespace {
+
+constexpr unsigned refresh_ms = 16;  // about 60 pictures a second
+
+struct WindowState {
+    DesktopBackend* backend = nullptr;
+    int window = 0;
+    DisplayMode mode = DisplayMode::window;
+    int width = window_width;
+    int height = window_height;
+    GLuint texture = 0;
+    Pixels picture{};
+    std::uint64_t picture_seen = 0;
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(screen_width * screen_height * 4);
+    SystemKeyListener system_keys;
+    bool leaving = false;
+};
+
+WindowState& state() {
+    static WindowState s;
+    return s;
+}
+
+Modifiers current_modifiers() {
+    const int m = glutGetModifiers();
+    return {(m & GLUT_ACTIVE_SHIFT) != 0, (m & GLUT_ACTIVE_CTRL) != 0, (m & GLUT_ACTIVE_ALT) != 0};
+}
+
+void leave() {
+    if (state().leaving) return;
+    state().leaving = true;
+    glutLeaveMainLoop();
+}
+
+void apply_mode(DisplayMode mode) {
+    WindowState& s = state();
+    const bool was_full = is_full_screen(s.mode);
+    s.mode = mode;
+    if (is_full_screen(mode) && !was_full) {
+        glutFullScreen();
+    } else if (!is_full_screen(mode) && was_full) {
+        glutLeaveFullScreen();
+        glutReshapeWindow(window_width, window_height);
+    }
+    glutPostRedisplay();
+}
+
+void carry_out(KeyAction action) {
+    if (action == KeyAction::cycle_display) apply_mode(next_mode(state().mode));
+    if (action == KeyAction::end_program) leave();
+}
+
+void on_key(unsigned char key, int, int) {
+    carry_out(state().backend->key_pressed(map_key(KeySource::character, key, current_modifiers())));
+}
+
+void on_special(int key, int, int) {
+    carry_out(state().backend->key_pressed(map_key(KeySource::special, key, current_modifiers())));
+}
+
+void upload_picture() {
+    WindowState& s = state();
+    const Palette& pal = palette();
+    for (int i = 0; i < screen_width * screen_height; ++i) {
+        const Rgb c = pal[s.picture[i]];
+        s.rgba[i * 4 + 0] = c.r;
+        s.rgba[i * 4 + 1] = c.g;
+        s.rgba[i * 4 + 2] = c.b;
+        s.rgba[i * 4 + 3] = 255;
+    }
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen_width, screen_height, GL_RGBA,
+                    GL_UNSIGNED_BYTE, s.rgba.data());
+}
+
+void on_display() {
+    WindowState& s = state();
+    glViewport(0, 0, s.width, s.height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Viewport v = viewport_for(s.mode, s.width, s.height);
+    glViewport(v.x, v.y, v.width, v.height);
+    const GLint filter = is_smoothed(s.mode) ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glEnable(GL_TEXTURE_2D);
+    // Texture row 0 is the picture's top row.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1); glVertex2f(-1, -1);
+    glTexCoord2f(1, 1); glVertex2f(1, -1);
+    glTexCoord2f(1, 0); glVertex2f(1, 1);
+    glTexCoord2f(0, 0); glVertex2f(-1, 1);
+    glEnd();
+    glutSwapBuffers();
+}
+
+void on_reshape(int w, int h) {
+    state().width = w;
+    state().height = h;
+    glutPostRedisplay();
+}
+
+void on_close() {
+    state().backend->request_stop();
+    state().leaving = true;  // freeglut leaves the loop with the last window
+}
+
+void on_tick(int) {
+    WindowState& s = state();
+    if (s.leaving) return;
+    if (s.backend->stop_requested() || s.backend->is_game_finished()) {
+        leave();
+        return;
+    }
+    if (s.backend->take_full_screen_request() && s.mode != DisplayMode::stretched)
+        apply_mode(DisplayMode::stretched);
+    if (s.backend->newest_picture(s.picture, s.picture_seen)) {
+        upload_picture();
+        glutPostRedisplay();
+    }
+    glutTimerFunc(refresh_ms, on_tick, 0);
+}
+
+}  // namespace
+
+void open_window(DesktopBackend& backend) {
+    WindowState& s = state();
+    s.backend = &backend;
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(window_width, window_height);
+    s.window = glutCreateWindow("Tarrow Moorkeep");
+    glewInit();  // only GL 1.1 is used; a failure leaves that working
+
+    glGenTextures(1, &s.texture);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, screen_width, screen_height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, s.rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    glutKeyboardFunc(on_key);
+    glutSpecialFunc(on_special);
+    glutDisplayFunc(on_display);
+    glutReshapeFunc(on_reshape);
+    glutCloseFunc(on_close);
+    glutIgnoreKeyRepeat(0);  // held keys repeat at the system's rate
+    glutTimerFunc(refresh_ms, on_tick, 0);
+
+    s.system_keys.start(static_cast<unsigned long>(glXGetCurrentDrawable()),
+                        [&backend](int key, Modifiers mods) {
+                            // Pause and the end keys only; the window's next
+                            // tick sees the stop flag.
+                            backend.key_pressed(map_key(KeySource::system, key, mods));
+                        });
+}
+
+void run_window() {
+    glutMainLoop();
+    state().system_keys.stop();
+}
+
+}  // namespace platform::desktop
