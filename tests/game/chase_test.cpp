@@ -253,4 +253,28 @@ TEST(ChaseGame, DeathByContactLeadsToTheDeathScreen) {
             ASSERT_EQ(platform::pixel(x, y), 2) << "at " << x << "," << y;
 }
 
+// The whole program: in SP mode with a charge in stock the frame hands the
+// chase to the flight, one pixel away from the hero in every frame.
+TEST(ChaseGame, SpModeFleesEveryFrame) {
+    testing_support::GameRun run;
+    run.keys[0] = {"1"};
+    std::vector<std::pair<float, float>> seen;
+    run.on_frame = [&](int frame) {
+        if (frame == 3) {
+            spMode.on = 1;
+            spMode.darkDone = 1;
+            game::inventory.spCharges = 1;
+            chase.tick = 13;  // the chase would step in this frame
+            enemy[1].x = hero.x - 10;
+            enemy[1].y = hero.y - 20;
+        }
+        if (frame > 3) seen.push_back({enemy[1].x - hero.x, enemy[1].y - hero.y});
+    };
+    run.stop_at = 6;
+    run.run();
+    const std::vector<std::pair<float, float>> want = {{-11, -21}, {-12, -22}, {-13, -23}};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(chase.tick, 0);
+}
+
 }  // namespace

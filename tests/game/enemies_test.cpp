@@ -246,10 +246,13 @@ TEST(EnemyGame, FirstOutdoorFramePlacesEightEnemiesUnseen) {
             EXPECT_EQ(drop[k].x, 0);
             EXPECT_EQ(drop[k].y, 0);
         }
-        // Drawing the enemies again over frame 1's picture changes no pixel.
-        const platform::Pixels before = platform::screen_pixels();
+        // The eight enemies as frame 1 drew them, alone on grass: nothing shows.
+        platform::set_colour(15, 2);
+        platform::clear_screen();
         game::enemy_draw_loop();
-        EXPECT_TRUE(platform::screen_pixels() == before) << "an enemy shows on the screen";
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                ASSERT_EQ(platform::pixel(x, y), 2) << "an enemy shows at " << x << "," << y;
     };
     run.stop_at = 2;
     run.run();
