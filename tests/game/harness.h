@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "headless.h"
+#include "platform.h"
 #include "runtime.h"
 #include "sections.h"
 #include "state.h"
@@ -22,6 +23,48 @@ inline void push_key(std::string_view key) {
         platform::key_ring().push(platform::KeyEntry::extended(static_cast<std::uint8_t>(key[1])));
     else
         for (char c : key) platform::key_ring().push(platform::KeyEntry::character(c));
+}
+
+// Sets the generator to a state from which the next draws give these rolls
+// ({n, v}: a roll of n gives v), in order. False when no state does.
+inline bool set_rolls(std::initializer_list<std::pair<double, double>> rolls) {
+    for (std::uint32_t s = 0; s < (1u << 24); ++s) {
+        platform::set_random_state(s);
+        bool fits = true;
+        for (const auto& [n, v] : rolls)
+            if (platform::floor_value(double(platform::random_number()) * n) != v) {
+                fits = false;
+                break;
+            }
+        if (fits) {
+            platform::set_random_state(s);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The virtual screen from (x0, y0) against a picture, one character per
+// pixel: a hex digit for a colour, '.' for `blank`. Shows both on failure.
+inline ::testing::AssertionResult screen_shows(int x0, int y0,
+                                               const std::vector<std::string>& rows,
+                                               int blank = 0) {
+    std::string want, got;
+    bool same = true;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const char ch = rows[r][c];
+            const int colour = ch == '.' ? blank : std::stoi(std::string(1, ch), nullptr, 16);
+            const int p = platform::pixel(x0 + int(c), y0 + int(r));
+            same = same && p == colour;
+            got += p == blank ? '.' : p < 16 ? "0123456789ABCDEF"[p] : '?';
+        }
+        want += rows[r] + "\n";
+        got += "\n";
+    }
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at (" << x0 << ", " << y0 << ")\nwant:\n"
+                                         << want << "got:\n" << got;
 }
 
 // For tests of single sections: program-start state, the screen mode set.
