@@ -118,7 +118,6 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
     if (ccx + umax < 0 || ccx - umax > screen_width - 1 || ccy + vmax < 0 ||
         ccy - vmax > screen_height - 1)
         return false;
-    const auto icx = static_cast<long long>(ccx), icy = static_cast<long long>(ccy);
     const double quarter = std::trunc(2.0 * std::numbers::pi * r / 4.0 + 0.5);
     const auto offset_at = [&](double c, double s) {
         return Offset{static_cast<long long>(std::trunc(r * c + 0.5)),
@@ -126,9 +125,10 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
     };
 
     bool any = false;
-    if (quarter < 1) return plot_offset(icx, icy, 0, 0, colour);
-
     if (quarter <= exact_steps_limit) {
+        // Here the ring is small and near the screen: whole numbers suffice.
+        const auto icx = static_cast<long long>(ccx), icy = static_cast<long long>(ccy);
+        if (quarter < 1) return plot_offset(icx, icy, 0, 0, colour);
         // cos and sin advanced by a rotation, as the offsets are defined.
         const auto n = static_cast<long long>(quarter);
         const double turn = std::numbers::pi / (2.0 * quarter);
@@ -157,21 +157,18 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
     }
 
     // A huge circle: only the steps whose offsets can reach the screen,
-    // quadrant by quadrant, each angle taken directly.
+    // quadrant by quadrant, each angle taken directly. Offsets and pixels
+    // stay in double until they are known to lie on the screen.
     const double turn = std::numbers::pi / (2.0 * quarter);
+    const auto clamp1 = [](double x) { return std::clamp(x, -1.0, 1.0); };
     for (const int su : {1, -1})
         for (const int sv : {1, -1}) {
             // Offsets that put the pixel (cx + su u, cy + sv v) on the screen.
-            double ulo = su > 0 ? -ccx : ccx - (screen_width - 1);
-            double uhi = su > 0 ? (screen_width - 1) - ccx : ccx;
-            double vlo = sv > 0 ? -ccy : ccy - (screen_height - 1);
-            double vhi = sv > 0 ? (screen_height - 1) - ccy : ccy;
-            ulo = std::max(ulo, 0.0);
-            uhi = std::min(uhi, umax);
-            vlo = std::max(vlo, 0.0);
-            vhi = std::min(vhi, vmax);
+            const double ulo = std::max(su > 0 ? -ccx : ccx - (screen_width - 1), 0.0);
+            const double uhi = std::min(su > 0 ? (screen_width - 1) - ccx : ccx, umax);
+            const double vlo = std::max(sv > 0 ? -ccy : ccy - (screen_height - 1), 0.0);
+            const double vhi = std::min(sv > 0 ? (screen_height - 1) - ccy : ccy, vmax);
             if (ulo > uhi || vlo > vhi) continue;
-            const auto clamp1 = [](double x) { return std::clamp(x, -1.0, 1.0); };
             const double alo = std::max(std::acos(clamp1((uhi + 0.5) / r)),
                                         std::asin(clamp1((vlo - 0.5) / ry)));
             const double ahi = std::min(std::acos(clamp1((ulo - 0.5) / r)),
@@ -180,24 +177,30 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
             const double klo = std::max(0.0, std::floor(alo / turn) - 2);
             const double khi = std::min(quarter, std::ceil(ahi / turn) + 2);
             if (!(khi - klo < 8192)) continue;  // beyond what doubles can place
-            const auto k0 = static_cast<long long>(klo), k1 = static_cast<long long>(khi);
-            const auto at = [&](long long k) {
-                const double a = static_cast<double>(k) * turn;
-                return offset_at(std::cos(a), std::sin(a));
+            struct Far {
+                double u, v;
             };
-            const auto plot_one = [&](const Offset& o) {
-                const long long x = icx + su * o.u, y = icy + sv * o.v;
-                if (on_screen(x, y)) {
-                    put_pixel(x, y, colour);
+            const auto at = [&](double k) {
+                const double a = k * turn;
+                return Far{std::trunc(r * std::cos(a) + 0.5), std::trunc(ry * std::sin(a) + 0.5)};
+            };
+            const auto far_apart = [](const Far& a, const Far& b) {
+                return std::fabs(a.u - b.u) > 1 || std::fabs(a.v - b.v) > 1;
+            };
+            const auto plot_one = [&](const Far& o) {
+                const double x = ccx + su * o.u, y = ccy + sv * o.v;
+                if (x >= 0 && y >= 0 && x < screen_width && y < screen_height) {
+                    put_pixel(static_cast<long long>(x), static_cast<long long>(y), colour);
                     any = true;
                 }
             };
-            Offset last = at(k0);
+            const int steps = static_cast<int>(khi - klo);
+            Far last = at(klo);
             plot_one(last);
-            Offset current = at(k0 + 1 <= k1 ? k0 + 1 : k0);
-            for (long long k = k0 + 1; k < k1; ++k) {
-                const Offset next = at(k + 1);
-                if (far_from(next, last)) {
+            Far current = at(steps > 0 ? klo + 1 : klo);
+            for (int i = 1; i < steps; ++i) {
+                const Far next = at(klo + i + 1);
+                if (far_apart(next, last)) {
                     plot_one(current);
                     last = current;
                 }

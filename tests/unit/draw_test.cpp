@@ -322,6 +322,11 @@ TEST_F(ScreenTest, HugeCircleDrawsItsVisibleArc) {
     EXPECT_EQ(b.y1, 100);
     EXPECT_GE(b.y0, 99);
     EXPECT_EQ(last_drawing_colour(), 9);
+
+    // Rings far beyond whole-number range: bounded work, no crash.
+    draw_circle(1e30, 100, 1e30, 12);
+    draw_circle(-1e18, -1e18, 3e18, 12);
+    draw_circle(1e300, 1e300, 1e300, 12);
 }
 
 // ---- Pen paths ---------------------------------------------------------------
