@@ -1,4 +1,5 @@
 // The bomb: placement, fuse, explosion, blast square, stock gate.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,31 @@ TEST_F(BombTest, WithNoStockARunningExplosionStandsStill) {
     EXPECT_EQ(game::bomb.exploding, 1);
     EXPECT_EQ(game::hero.health, 96);
     EXPECT_FALSE(circle_at(100, 100));
+}
+
+TEST(BombInTheGame, TheHerosOwnBlastEndsTheFrameOnTheDeathScreen) {
+    testing_support::GameRun run;
+    run.keys[0] = {"1"};
+    int sword_frames = -1;
+    run.on_frame = [&](int frame) {
+        if (frame != 2) return;
+        game::inventory.bombs = 2;
+        game::hero.health = 4;
+        game::bomb.x = game::hero.x;
+        game::bomb.y = game::hero.y;
+        game::bomb.ticking = 1;
+        game::bomb.timer = 349;
+        game::sword.active = 1;  // would count on if the frame went past the bomb
+        sword_frames = 0;
+    };
+    run.keys[2] = {"\r"};  // waits for the death screen's line
+    run.run();
+    EXPECT_TRUE(run.ended_by_program);
+    EXPECT_EQ(run.frames, 2);
+    EXPECT_EQ(game::hero.health, 0);
+    EXPECT_EQ(game::sword.timer, sword_frames);
+    const auto files = run.backend.files_played();
+    EXPECT_EQ(std::count(files.begin(), files.end(), "exp.ogg"), 1);
 }
 
 }  // namespace
