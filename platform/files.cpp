@@ -108,7 +108,7 @@ bool is_refusal(int e) {
            e == EBUSY || e == EAGAIN || e == EWOULDBLOCK;
 }
 
-void raise_open_error(int e, std::source_location at) {
+void raise_open_error(int e, where at) {
     if (is_refusal(e)) return raise_error(70, "Permission denied", at);
     if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG)
         return raise_error(76, "Path not found", at);
@@ -117,7 +117,7 @@ void raise_open_error(int e, std::source_location at) {
     raise_error(53, "File not found", at);
 }
 
-void raise_transfer_error(int e, std::source_location at) {
+void raise_transfer_error(int e, where at) {
     if (e == EACCES || e == EPERM || e == EROFS || e == EAGAIN || e == EWOULDBLOCK)
         return raise_error(70, "Permission denied", at);
     raise_error(75, "Path/File access error", at);
@@ -267,7 +267,7 @@ int commit(const OpenFile& f) {
     return 0;
 }
 
-bool close_entry(int file_number, std::source_location at) {
+bool close_entry(int file_number, where at) {
     OpenFile* f = open_entry(file_number);
     if (!f) return true;
     const int e = commit(*f);

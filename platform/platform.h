@@ -4,13 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-using where = std::source_location;
+// The line of the game's call, for the runtime error box. (Our own small
+// stand-in for std::source_location, which not every compiler here has.)
+struct where {
+    unsigned line_number = 0;
+    static constexpr where current(unsigned line = __builtin_LINE()) { return where{line}; }
+    constexpr unsigned line() const { return line_number; }
+};
 
 // ---- Screen, text and drawing -------------------------------------------
 // Colours are rounded to the nearest integer (ties to even); a colour

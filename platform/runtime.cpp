@@ -86,7 +86,7 @@ void checkpoint() {
     throw ProgramEnd{0};
 }
 
-void raise_error(int number, std::string_view message, std::source_location at) {
+void raise_error(int number, std::string_view message, where at) {
     const std::string title =
         "Unhandled Error #" + std::to_string(number) + " - " + program_file_name();
     const std::string text = "Line " + std::to_string(at.line()) + " in main module\n" +

@@ -3,12 +3,12 @@
 // for presentation. The game never includes this header.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "backend.h"
 #include "keys.h"
+#include "platform.h"
 
 namespace platform {
 
@@ -41,7 +41,7 @@ int run_program(Fn&& fn) {
 // Reports runtime error `number` through the backend's error box. Returns
 // when the player goes on; ends the program (throws ProgramEnd) otherwise.
 void raise_error(int number, std::string_view message,
-                 std::source_location at = std::source_location::current());
+                 where at = where::current());
 
 // Throws ProgramEnd when the backend asks to stop; waits while paused.
 void checkpoint();

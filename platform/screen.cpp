@@ -14,7 +14,7 @@ namespace screen_detail {
 
 ScreenState g_screen;
 
-bool colour_index(double colour, int& out, std::source_location at) {
+bool colour_index(double colour, int& out, where at) {
     const double c = round_half_even(colour);
     if (!(c >= 0.0 && c <= 255.0)) {  // also catches NaN
         raise_error(5, "Illegal function call", at);

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <source_location>
 
 #include "backend.h"
 
@@ -42,6 +41,6 @@ inline void put_pixel(long long x, long long y, int colour) {
 
 // A colour as the game passes it: rounded, halves to even. Outside 0..255
 // (or not a number) raises error 5 and gives false.
-bool colour_index(double colour, int& out, std::source_location at);
+bool colour_index(double colour, int& out, where at);
 
 }  // namespace platform::screen_detail

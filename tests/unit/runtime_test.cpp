@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -179,7 +178,7 @@ TEST_F(RuntimeTest, EndProgramStopsTheSoundsAndRunProgramGivesExitCodeZero) {
 // ---- The error box -------------------------------------------------------------------
 
 TEST_F(RuntimeTest, ErrorBoxNamesTheErrorTheProgramAndTheLine) {
-    const auto at = std::source_location::current();
+    const auto at = platform::where::current();
     platform::raise_error(75, "Path/File access error", at);
     ASSERT_EQ(backend.error_boxes.size(), 1u);
     EXPECT_EQ(backend.error_boxes[0].title, "Unhandled Error #75 - unit_tests");
