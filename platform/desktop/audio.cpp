@@ -174,6 +174,17 @@ int SoundEngine::instances() {
     return static_cast<int>(requests_.size() + one_shots_.size()) + decoding_;
 }
 
+SoundEngine::State SoundEngine::state(std::int32_t handle) {
+    const ALuint s = source_of(handle);
+    if (!s) return {};
+    ALint playing = 0, looping = 0;
+    ALfloat seconds = 0;
+    alGetSourcei(s, AL_SOURCE_STATE, &playing);
+    alGetSourcei(s, AL_LOOPING, &looping);
+    alGetSourcef(s, AL_SEC_OFFSET, &seconds);
+    return {playing == AL_PLAYING, looping != 0, seconds};
+}
+
 void SoundEngine::reap_finished() {
     std::lock_guard lock(mutex_);
     std::erase_if(one_shots_, [](ALuint s) {

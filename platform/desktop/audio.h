@@ -45,6 +45,13 @@ public:
     // Sounds started by name that are queued or still playing.
     int instances();
 
+    struct State {
+        bool playing = false;
+        bool looping = false;
+        double seconds = 0;  // position in the sound
+    };
+    State state(std::int32_t handle);
+
 private:
     using Buffer = unsigned int;  // ALuint; 0: the file could not be had
     Buffer buffer_for(const std::string& file);
