@@ -102,7 +102,7 @@ void save_write() {
     bool ok = platform::open_file(save_name, file_number);
     if (ok) {
         ok = write_all();
-        // Close even after a failed write; the file commits only whole.
+        // Closed after a failed write too, so that file number 1 is free again.
         ok = platform::close_file(file_number) && ok;
     }
     // Only a save that reached the file is shown as saved; a failed one
