@@ -57,28 +57,35 @@ bool take(num& stock) {
     return true;
 }
 
+// The eleven keys, in the order each poll tests them.
+Flow act_on_key() {
+    if (is("a")) move(1, -1, 0);
+    if (is("d")) move(4, 1, 0);
+    if (is("w")) move(2, 0, -1);
+    if (is("x")) move(3, 0, 1);
+    if (is("f")) return Flow::map;  // this poll is not counted
+    if (is("c") && take(inventory.crosses)) flash.request = 1;
+    if (is("v") && take(inventory.spCharges)) spMode.on = 1;
+    if (is("r") && take(inventory.beastCharges)) beastMode.on = 1;
+    if (is("s")) {
+        sword.active = 1;
+        aim_sword();
+    }
+    if (is("k") && inventory.hasBoomerang == 1) {
+        boomerang.active = 1;
+        aim_boomerang();
+    }
+    if (is("e") && take(inventory.bombs)) bomb.request = 1;
+    return Flow::next;
+}
+
 }  // namespace
 
 Flow key_loop() {
     for (;;) {
         input.key = platform::read_key();
-        if (is("a")) move(1, -1, 0);
-        if (is("d")) move(4, 1, 0);
-        if (is("w")) move(2, 0, -1);
-        if (is("x")) move(3, 0, 1);
-        if (is("f")) return Flow::map;  // this poll is not counted
-        if (is("c") && take(inventory.crosses)) flash.request = 1;
-        if (is("v") && take(inventory.spCharges)) spMode.on = 1;
-        if (is("r") && take(inventory.beastCharges)) beastMode.on = 1;
-        if (is("s")) {
-            sword.active = 1;
-            aim_sword();
-        }
-        if (is("k") && inventory.hasBoomerang == 1) {
-            boomerang.active = 1;
-            aim_boomerang();
-        }
-        if (is("e") && take(inventory.bombs)) bomb.request = 1;
+        // Most polls find the ring empty, and "" matches no key.
+        if (!input.key.empty() && act_on_key() == Flow::map) return Flow::map;
 
         input.pollCount = static_cast<num>(input.pollCount + 1.0);
         if (input.pollCount >= polls_per_frame) {

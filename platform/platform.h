@@ -39,7 +39,8 @@ void draw_pen_path(std::string_view path, where at = where::current());
 
 // ---- Keyboard --------------------------------------------------------------
 std::string read_key();  // never waits; "" when the ring is empty
-bool strings_equal(std::string_view a, std::string_view b);
+// Same length, same bytes. Inline: the key loop makes 88,000 of these a frame.
+inline bool strings_equal(std::string_view a, std::string_view b) { return a == b; }
 void read_text_line(std::string& target);
 
 // ---- Sound -----------------------------------------------------------------

@@ -166,13 +166,6 @@ std::string read_key() {
     return entry.text();
 }
 
-bool strings_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // ---- Sound --------------------------------------------------------------------------
 
 std::int32_t open_sound(std::string_view file) {
