@@ -1,0 +1,16 @@
+# The real program under Xvfb (included from the tests block).
+find_program(XVFB_PROGRAM Xvfb)
+find_program(XDOTOOL_PROGRAM xdotool)
+find_program(IMPORT_PROGRAM import)
+if(TARGET moorkeep AND XVFB_PROGRAM AND XDOTOOL_PROGRAM AND IMPORT_PROGRAM)
+  file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp)
+  if(E2E_TEST_SOURCES)
+    add_executable(e2e_tests ${E2E_TEST_SOURCES})
+    target_link_libraries(e2e_tests PRIVATE game X11::X11 GTest::gtest_main)
+    target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/game)
+    target_compile_definitions(e2e_tests PRIVATE MOORKEEP_BINARY="$<TARGET_FILE:moorkeep>")
+    add_dependencies(e2e_tests moorkeep)
+    gtest_discover_tests(e2e_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 LABELS e2e)
+  endif()
+endif()

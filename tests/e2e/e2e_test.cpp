@@ -1,0 +1,366 @@
+// The real program in a real (virtual) X server: keys typed with xdotool,
+// pictures taken with ImageMagick's import, every virtual pixel sampled at
+// its centre. Every wait has a deadline.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "platform.h"
+#include "runtime.h"
+#include "x11_window.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int root_width = 1280;  // four screen pixels to a virtual pixel
+constexpr int root_height = 800;
+constexpr int scale = root_width / platform::screen_width;
+
+// ---- Processes ---------------------------------------------------------------
+
+struct Process {
+    pid_t pid = 0;
+    std::optional<int> exit_code;  // once it has ended
+
+    static Process start(const std::vector<std::string>& argv, const std::string& display,
+                         const fs::path& output, int fd3 = -1) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+        std::vector<std::string> env_strings;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
+        if (!display.empty()) env_strings.push_back("DISPLAY=" + display);
+        std::vector<char*> env, args;
+        for (auto& s : env_strings) env.push_back(s.data());
+        env.push_back(nullptr);
+        std::vector<std::string> argv_copy = argv;
+        for (auto& s : argv_copy) args.push_back(s.data());
+        args.push_back(nullptr);
+        Process p;
+        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) p.pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return p;
+    }
+
+    bool running() {
+        if (!pid || exit_code) return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        const auto deadline = clock_type::now() + limit;
+        while (running() && clock_type::now() < deadline) std::this_thread::sleep_for(10ms);
+        running();
+        return exit_code;
+    }
+
+    void kill_now() {
+        if (running()) {
+            ::kill(pid, SIGKILL);
+            wait_exit(5s);
+        }
+    }
+};
+
+// Runs a short command to its end (bounded); true when it exited 0.
+bool run(const std::vector<std::string>& argv, const std::string& display, const fs::path& log) {
+    Process p = Process::start(argv, display, log);
+    if (!p.pid) return false;
+    auto code = p.wait_exit(10s);
+    if (!code) p.kill_now();
+    return code && *code == 0;
+}
+
+// ---- The picture -------------------------------------------------------------
+
+struct Shot {
+    std::vector<unsigned char> rgb;  // root_width * root_height * 3
+    bool ok() const { return rgb.size() == static_cast<std::size_t>(root_width) * root_height * 3; }
+    // The colour at the centre of virtual pixel (x, y).
+    platform::Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y * scale + scale / 2) * root_width +
+                               x * scale + scale / 2) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+bool same(platform::Rgb a, platform::Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// ---- The expected pictures -------------------------------------------------------
+
+// The title screen as the runtime draws it, from a headless run.
+platform::Pixels title_reference() {
+    platform::HeadlessBackend headless;
+    game::reset_state();
+    platform::start(headless);
+    game::title_screen();
+    return platform::screen_pixels();
+}
+
+// The status display of a new game: the three lines in white on the
+// outdoor green of the start room.
+platform::Pixels status_reference() {
+    platform::HeadlessBackend headless;
+    platform::start(headless);
+    platform::set_screen_mode();
+    platform::set_colour(15, 2);
+    platform::clear_screen();
+    platform::print_string("health: ( 100 / 300)|bombs: ( 0 / 60)", 1);
+    platform::print_string("STARS: 0", 1);
+    return platform::screen_pixels();
+}
+
+// The hero at (100, 100) facing up; '.' is the background.
+const char* const hero_up[] = {
+    ".gggg.",
+    "gbbggg",
+    "bbbbgg",
+    "bbbbg.",
+    ".bb...",
+};
+
+// ---- The fixture ---------------------------------------------------------------
+
+class LiveGame : public ::testing::Test {
+protected:
+    fs::path dir;
+    Process xvfb, game;
+    std::string display;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string size = std::to_string(root_width) + "x" + std::to_string(root_height) + "x24";
+        // Xvfb chooses a free display number itself and writes it to fd 3.
+        xvfb = Process::start({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"},
+                              "", dir / "xvfb.log", fds[1]);
+        close(fds[1]);
+        ASSERT_NE(xvfb.pid, 0) << "Xvfb did not start";
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = clock_type::now() + 15s;
+        while (clock_type::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 100) > 0) {
+                char buf[16];
+                const ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n <= 0) break;
+                number.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        close(fds[0]);
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display number";
+        display = ":" + number.substr(0, number.find('\n'));
+    }
+
+    void TearDown() override {
+        game.kill_now();
+        xvfb.kill_now();
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+
+    void start_game() {
+        game = Process::start({MOORKEEP_BINARY}, display, dir / "game.log");
+        ASSERT_NE(game.pid, 0);
+    }
+
+    Shot shot() {
+        Shot s;
+        const fs::path file = dir / "shot.rgb";
+        fs::remove(file);
+        if (!run({"import", "-window", "root", "-depth", "8", "rgb:" + file.string()}, display,
+                 dir / "import.log"))
+            return s;
+        std::ifstream in(file, std::ios::binary);
+        s.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return s;
+    }
+
+    // Takes pictures until one satisfies `good`; the last picture taken.
+    Shot wait_for_picture(const std::function<bool(const Shot&)>& good,
+                          std::chrono::seconds limit, bool* met) {
+        const auto deadline = clock_type::now() + limit;
+        Shot s;
+        *met = false;
+        while (clock_type::now() < deadline) {
+            s = shot();
+            if (s.ok() && good(s)) {
+                *met = true;
+                break;
+            }
+            if (!game.running()) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return s;
+    }
+
+    bool key(const std::string& keys) {
+        return run({"xdotool", "key", "--delay", "30", keys}, display, dir / "xdotool.log");
+    }
+
+    // What a window manager sends when the close button is pressed.
+    bool close_window() { return send_window_close(display, "Tarrow Moorkeep"); }
+
+    std::string log() {
+        std::ifstream in(dir / "game.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+int mismatches(const Shot& s, const platform::Pixels& want, int y_from, int y_to) {
+    const auto& pal = platform::palette();
+    int bad = 0;
+    for (int y = y_from; y < y_to; ++y)
+        for (int x = 0; x < platform::screen_width; ++x)
+            if (!same(s.at(x, y), pal[want[y * platform::screen_width + x]])) ++bad;
+    return bad;
+}
+
+// ASCII art of the shot's pixels around (x0, y0), for failure messages.
+std::string art(const Shot& s, int x0, int y0, int w, int h) {
+    const auto& pal = platform::palette();
+    std::string out;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            char c = '?';
+            for (int i = 0; i < 16; ++i)
+                if (same(s.at(x, y), pal[i])) c = "0123456789abcdef"[i];
+            out += c;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool shows_title(const Shot& s, const platform::Pixels& title) {
+    return mismatches(s, title, 0, platform::screen_height) == 0;
+}
+
+// ---- The tests ---------------------------------------------------------------------
+
+TEST_F(LiveGame, TitleScreenFillsTheScreenPixelForPixel) {
+    const platform::Pixels title = title_reference();
+    start_game();
+    bool met = false;
+    const Shot s = wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    ASSERT_TRUE(s.ok()) << "no picture could be taken";
+    EXPECT_TRUE(met) << mismatches(s, title, 0, platform::screen_height)
+                     << " virtual pixels differ; top left:\n"
+                     << art(s, 0, 0, 60, 50) << log();
+}
+
+TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHero) {
+    const platform::Pixels title = title_reference();
+    const platform::Pixels status = status_reference();
+    const auto& pal = platform::palette();
+    start_game();
+    bool met = false;
+    wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+
+    ASSERT_TRUE(key("1"));
+    // The first game picture: the green of the start room.
+    wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
+    ASSERT_TRUE(met) << "no game picture after \"1\"\n" << log();
+    // Hold the game before the enemies come in from the edges, and wait for
+    // the picture to stand still.
+    ASSERT_TRUE(key("Pause"));
+    Shot previous = shot();
+    Shot s;
+    wait_for_picture([&](const Shot& now) {
+        const bool still = now.rgb == previous.rgb;
+        previous = now;
+        return still;
+    }, 10s, &met);
+    ASSERT_TRUE(met) << "the picture did not stand still after Pause";
+    s = previous;
+
+    EXPECT_EQ(mismatches(s, status, 0, 24), 0) << "status display:\n" << art(s, 0, 0, 80, 24);
+    std::string want;
+    for (const char* row : hero_up) want += std::string(row) + "\n";
+    std::string got = art(s, 100, 100, 6, 5);
+    for (char& c : got)
+        if (c != '\n') c = c == '7' ? 'g' : c == '6' ? 'b' : c == '2' ? '.' : c;
+    EXPECT_EQ(got, want) << "the hero at (100, 100)";
+    EXPECT_TRUE(game.running());
+}
+
+struct EndCase {
+    const char* what;
+    const char* keys;  // "" for closing the window
+    bool in_game;      // press "1" first
+};
+
+class EndsOfTheProgram : public LiveGame, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndsOfTheProgram, ExitWithCodeZero) {
+    const EndCase& c = GetParam();
+    const platform::Pixels title = title_reference();
+    start_game();
+    bool met = false;
+    wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+    if (c.in_game) {
+        const auto& pal = platform::palette();
+        ASSERT_TRUE(key("1"));
+        wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
+        ASSERT_TRUE(met) << "no game picture after \"1\"";
+    }
+    if (*c.keys) {
+        ASSERT_TRUE(key(c.keys));
+    } else {
+        ASSERT_TRUE(close_window());
+    }
+    const auto code = game.wait_exit(10s);
+    ASSERT_TRUE(code.has_value()) << c.what << ": the program did not end\n" << log();
+    EXPECT_EQ(*code, 0) << c.what << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndsOfTheProgram,
+    ::testing::Values(EndCase{"closing the window in the menu", "", false},
+                      EndCase{"closing the window in the game", "", true},
+                      EndCase{"Alt+F4", "alt+F4", false},
+                      EndCase{"Ctrl+Break", "ctrl+Pause", true},
+                      EndCase{"Ctrl+Scroll Lock", "ctrl+Scroll_Lock", false}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+}  // namespace
