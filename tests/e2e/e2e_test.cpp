@@ -141,7 +141,7 @@ platform::Pixels status_reference() {
     return platform::screen_pixels();
 }
 
-// The hero at (100, 100) facing up; '.' is the background.
+// The hero facing up and facing right; '.' is the background.
 const char* const hero_up[] = {
     ".gggg.",
     "gbbggg",
@@ -149,6 +149,20 @@ const char* const hero_up[] = {
     "bbbbg.",
     ".bb...",
 };
+const char* const hero_right[] = {
+    ".gg.",
+    "gbbg",
+    "bbbb",
+    "bbbb",
+    ".bb.",
+};
+
+template <std::size_t N>
+std::string rows(const char* const (&r)[N]) {
+    std::string out;
+    for (const char* row : r) out += std::string(row) + "\n";
+    return out;
+}
 
 // ---- The fixture ---------------------------------------------------------------
 
@@ -265,6 +279,14 @@ std::string art(const Shot& s, int x0, int y0, int w, int h) {
     return out;
 }
 
+// The hero's colours as letters: g grey (7), b brown (6), '.' the green.
+std::string hero_art(const Shot& s, int x, int y, int w) {
+    std::string got = art(s, x, y, w, 5);
+    for (char& c : got)
+        if (c != '\n') c = c == '7' ? 'g' : c == '6' ? 'b' : c == '2' ? '.' : c;
+    return got;
+}
+
 bool shows_title(const Shot& s, const platform::Pixels& title) {
     return mismatches(s, title, 0, platform::screen_height) == 0;
 }
@@ -282,7 +304,7 @@ TEST_F(LiveGame, TitleScreenFillsTheScreenPixelForPixel) {
                      << art(s, 0, 0, 60, 50) << log();
 }
 
-TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHero) {
+TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
     const platform::Pixels title = title_reference();
     const platform::Pixels status = status_reference();
     const auto& pal = platform::palette();
@@ -309,13 +331,20 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHero) {
     s = previous;
 
     EXPECT_EQ(mismatches(s, status, 0, 24), 0) << "status display:\n" << art(s, 0, 0, 80, 24);
-    std::string want;
-    for (const char* row : hero_up) want += std::string(row) + "\n";
-    std::string got = art(s, 100, 100, 6, 5);
-    for (char& c : got)
-        if (c != '\n') c = c == '7' ? 'g' : c == '6' ? 'b' : c == '2' ? '.' : c;
-    EXPECT_EQ(got, want) << "the hero at (100, 100)";
+    EXPECT_EQ(hero_art(s, 100, 100, 6), rows(hero_up)) << "the hero at (100, 100)";
     EXPECT_TRUE(game.running());
+
+    // The key that ends the pause is taken by the platform: only the
+    // second "d" moves the hero, one pixel to the right.
+    ASSERT_TRUE(key("d"));
+    ASSERT_TRUE(key("d"));
+    auto at = [&](int x) {
+        return [&, x](const Shot& now) { return hero_art(now, x, 100, 4) == rows(hero_right); };
+    };
+    wait_for_picture(at(101), 10s, &met);
+    EXPECT_TRUE(met) << "the hero never faced right at (101, 100)\n" << art(previous, 96, 96, 12, 12);
+    wait_for_picture(at(102), 1s, &met);
+    EXPECT_FALSE(met) << "the key that ended the pause moved the hero too";
 }
 
 struct EndCase {
