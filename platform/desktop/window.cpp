@@ -25,6 +25,8 @@ struct WindowState {
     int height = window_height;
     GLuint texture = 0;
     Pixels picture{};
+    Pixels shown{};  // the picture in the texture
+    bool texture_filled = false;
     std::uint64_t picture_seen = 0;
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(screen_width * screen_height * 4);
     SystemKeyListener system_keys;
@@ -130,8 +132,13 @@ void on_tick(int) {
     }
     if (s.backend->take_full_screen_request() && s.mode != DisplayMode::stretched)
         apply_mode(DisplayMode::stretched);
-    if (s.backend->newest_picture(s.picture, s.picture_seen)) {
+    // Most frames repeat the one before (the menu, a hero standing
+    // still): those cost no drawing.
+    if (s.backend->newest_picture(s.picture, s.picture_seen) &&
+        (!s.texture_filled || s.picture != s.shown)) {
         upload_picture();
+        s.shown = s.picture;
+        s.texture_filled = true;
         glutPostRedisplay();
     }
     glutTimerFunc(refresh_ms, on_tick, 0);
