@@ -107,11 +107,25 @@ bool run(const std::vector<std::string>& argv, const std::string& display, const
 struct Shot {
     std::vector<unsigned char> rgb;  // root_width * root_height * 3
     bool ok() const { return rgb.size() == static_cast<std::size_t>(root_width) * root_height * 3; }
-    // The colour at the centre of virtual pixel (x, y).
-    platform::Rgb at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y * scale + scale / 2) * root_width +
-                               x * scale + scale / 2) * 3;
+    // The colour at the centre of virtual pixel (x, y), shown at `k` screen
+    // pixels to one from the top left.
+    platform::Rgb at(int x, int y, int k = scale) const {
+        const std::size_t i =
+            (static_cast<std::size_t>(y * k + k / 2) * root_width + x * k + k / 2) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    // Colours in the screen's top left that are neither black nor white:
+    // what smoothing makes of white text on black.
+    int blended() const {
+        int n = 0;
+        for (int y = 0; y < 48 * scale; ++y)
+            for (int x = 0; x < 200 * scale; ++x) {
+                const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * root_width + x) * 3];
+                const bool black = !p[0] && !p[1] && !p[2];
+                const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+                if (!black && !white) ++n;
+            }
+        return n;
     }
 };
 
@@ -254,12 +268,12 @@ protected:
     }
 };
 
-int mismatches(const Shot& s, const platform::Pixels& want, int y_from, int y_to) {
+int mismatches(const Shot& s, const platform::Pixels& want, int y_from, int y_to, int k = scale) {
     const auto& pal = platform::palette();
     int bad = 0;
     for (int y = y_from; y < y_to; ++y)
         for (int x = 0; x < platform::screen_width; ++x)
-            if (!same(s.at(x, y), pal[want[y * platform::screen_width + x]])) ++bad;
+            if (!same(s.at(x, y, k), pal[want[y * platform::screen_width + x]])) ++bad;
     return bad;
 }
 
@@ -345,6 +359,37 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
     EXPECT_TRUE(met) << "the hero never faced right at (101, 100)\n" << art(previous, 96, 96, 12, 12);
     wait_for_picture(at(102), 1s, &met);
     EXPECT_FALSE(met) << "the key that ended the pause moved the hero too";
+}
+
+// Alt+Enter from the full screen the game asks for: smoothed, square
+// pixels (a whole scale of 4 here, so unsmoothed it is the same picture),
+// square and smoothed, then the 640 x 400 window.
+TEST_F(LiveGame, AltEnterCyclesTheDisplayStates) {
+    const platform::Pixels title = title_reference();
+    start_game();
+    bool met = false;
+    wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+
+    struct Step {
+        const char* state;
+        std::function<bool(const Shot&)> shows;
+    };
+    const Step steps[] = {
+        {"stretched and smoothed", [](const Shot& s) { return s.blended() > 500; }},
+        {"square pixels", [&](const Shot& s) { return shows_title(s, title); }},
+        {"square and smoothed", [](const Shot& s) { return s.blended() > 500; }},
+        {"the window", [&](const Shot& s) {
+             // Twice the size at the top left, black beyond it.
+             return mismatches(s, title, 0, platform::screen_height, 2) == 0 &&
+                    same(s.at(200, 150), platform::Rgb{0, 0, 0});
+         }},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(key("alt+Return"));
+        const Shot s = wait_for_picture(step.shows, 10s, &met);
+        EXPECT_TRUE(met) << step.state << "\n" << art(s, 0, 0, 60, 20);
+    }
 }
 
 struct EndCase {
