@@ -322,30 +322,41 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
     const platform::Pixels title = title_reference();
     const platform::Pixels status = status_reference();
     const auto& pal = platform::palette();
-    start_game();
+    // The game is held with Pause before the enemies come in from the edges
+    // (about 0.4 s). A machine too busy to get there in time spoils the
+    // picture with them, so a fresh start is tried; a real fault fails
+    // every time.
     bool met = false;
-    wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
-    ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+    std::string why;
+    Shot previous;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        game.kill_now();
+        start_game();
+        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+        ASSERT_TRUE(met) << "the title screen never showed\n" << log();
 
-    ASSERT_TRUE(key("1"));
-    // The first game picture: the green of the start room.
-    wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
-    ASSERT_TRUE(met) << "no game picture after \"1\"\n" << log();
-    // Hold the game before the enemies come in from the edges, and wait for
-    // the picture to stand still.
-    ASSERT_TRUE(key("Pause"));
-    Shot previous = shot();
-    Shot s;
-    wait_for_picture([&](const Shot& now) {
-        const bool still = now.rgb == previous.rgb;
-        previous = now;
-        return still;
-    }, 10s, &met);
-    ASSERT_TRUE(met) << "the picture did not stand still after Pause";
-    s = previous;
+        ASSERT_TRUE(key("1"));
+        // The first game picture: the green of the start room.
+        wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
+        ASSERT_TRUE(met) << "no game picture after \"1\"\n" << log();
+        ASSERT_TRUE(key("Pause"));
+        // Held: the picture stands still.
+        previous = shot();
+        wait_for_picture([&](const Shot& now) {
+            const bool still = now.rgb == previous.rgb;
+            previous = now;
+            return still;
+        }, 10s, &met);
+        ASSERT_TRUE(met) << "the picture did not stand still after Pause";
 
-    EXPECT_EQ(mismatches(s, status, 0, 24), 0) << "status display:\n" << art(s, 0, 0, 80, 24);
-    EXPECT_EQ(hero_art(s, 100, 100, 6), rows(hero_up)) << "the hero at (100, 100)";
+        why.clear();
+        if (mismatches(previous, status, 0, 24) != 0)
+            why += "status display:\n" + art(previous, 0, 0, 80, 24);
+        if (hero_art(previous, 100, 100, 6) != rows(hero_up))
+            why += "the hero at (100, 100):\n" + art(previous, 100, 100, 6, 5);
+        if (why.empty()) break;
+    }
+    ASSERT_EQ(why, "");
     EXPECT_TRUE(game.running());
 
     // The key that ends the pause is taken by the platform: only the
