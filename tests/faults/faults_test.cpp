@@ -1,0 +1,426 @@
+// Faults while the game runs: a save that the system refuses (a read-only
+// file, folder or disk, a full disk, a failing flush), and the window
+// closed in the middle of a save, of a typed line and of a frame. Whatever
+// happens, the program ends with exit code 0 and keeps what was saved.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+const char* const save_name = "trmkp.dat";
+
+Bytes read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+float field(const Bytes& b, int position) {
+    float v = 0;
+    if (b.size() >= static_cast<std::size_t>(position + 3)) std::memcpy(&v, &b[position - 1], 4);
+    return v;
+}
+
+// A save of save house 2 with five crosses, followed by bytes of another
+// program that a save must keep.
+Bytes old_save() {
+    Bytes b(180, 0);
+    auto put = [&](int position, float v) { std::memcpy(&b[position - 1], &v, 4); };
+    for (int k = 1; k <= 8; ++k) {
+        put(4 * k, 1);
+        put(36 + 8 * (k - 1), static_cast<float>(20 + k));
+        put(40 + 8 * (k - 1), static_cast<float>(30 + k));
+    }
+    put(124, 5);   // crosses
+    put(148, 200); // health
+    put(156, 2);
+    for (std::size_t i = 159; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
+    b[0] = 0xAB;
+    return b;
+}
+
+// What a save of the planted game below leaves in place of old_save().
+bool is_new_save(const Bytes& b) {
+    const Bytes old = old_save();
+    if (b.size() != old.size() || field(b, 124) != 9 || field(b, 156) != 1) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const bool in_field = (i >= 3 && i < 151) || (i >= 155 && i < 159);
+        if (!in_field && b[i] != old[i]) return false;
+    }
+    return true;
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// ---- Real faults, where the system lets a test make them ----------------------
+
+// The immutable attribute (chattr +i): even root may not write the file,
+// nor add, remove or rename anything in the folder.
+bool set_immutable(const fs::path& p, bool on) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Mounts made by this process stay its own and vanish with it.
+bool private_mounts() {
+    static const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
+                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ok;
+}
+
+bool mount_tmpfs(const fs::path& at, const char* options, unsigned long flags = 0) {
+    return private_mounts() && ::mount("moorkeep", at.c_str(), "tmpfs", flags, options) == 0;
+}
+
+// ---- The running game ---------------------------------------------------------------
+
+// The headless backend, with the window closed at a chosen moment: at the
+// n-th stop check from the moment it is armed, or at the n-th wait.
+class ClosingBackend : public platform::HeadlessBackend {
+public:
+    long checks = 0, close_at_check = 0;
+    int waits = 0, close_at_wait = 0;
+
+    void close_after_checks(long n) { close_at_check = checks + n; }
+
+    bool stop_requested() override {
+        ++checks;
+        if (close_at_check > 0 && checks >= close_at_check) stop = true;
+        return stop;
+    }
+    void sleep_ms(int ms) override {
+        HeadlessBackend::sleep_ms(ms);
+        ++waits;
+        if (close_at_wait > 0 && waits >= close_at_wait) stop = true;
+        if (waits > 100000) stop = true;  // a wait nobody ends fails the case
+    }
+};
+
+// Each case in a folder of its own, made the current folder.
+class FaultTest : public ::testing::Test {
+protected:
+    fs::path home_, folder_;
+    std::vector<fs::path> immutable_;
+    bool mounted_ = false;
+    ClosingBackend backend;
+    std::function<void(int)> at_frame;  // at the head of each frame
+
+    void SetUp() override {
+        home_ = fs::current_path();
+        char name[] = "/tmp/moorkeep-faults-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder_ = name;
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        for (const auto& p : immutable_) set_immutable(p, false);
+        fs::current_path(home_);
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    bool make_immutable(const fs::path& p) {
+        if (!set_immutable(p, true)) return false;
+        immutable_.push_back(p);
+        return true;
+    }
+
+    // A tmpfs of its own over the case's folder.
+    bool mount_here(const char* options, unsigned long flags = 0) {
+        fs::current_path(home_);
+        mounted_ = mount_tmpfs(folder_, options, flags);
+        fs::current_path(folder_);  // onto the mount
+        return mounted_;
+    }
+    bool remount_read_only() {
+        return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    // The program from the menu's "1", with at_frame run at every frame head.
+    int run() {
+        game::reset_state();
+        platform::start(backend);
+        backend.on_display = [this](int frame) {
+            if (at_frame) at_frame(frame);
+        };
+        testing_support::push_key("1");
+        return platform::run_program([] { game::run_game(); });
+    }
+
+    // At frame 2: inside save house 1, on its plant, with nine crosses; the
+    // frame saves. At frame `stop_at` the window closes.
+    void plant_then_close_at(int stop_at) {
+        at_frame = [this, stop_at](int frame) {
+            if (frame == 2) {
+                game::hero.inside = 1;
+                game::room.x = 50;
+                game::room.y = 25;
+                game::hero.x = 154;
+                game::hero.y = 112;
+                game::screen.background = 14;
+                game::inventory.crosses = 9;
+            }
+            if (frame >= stop_at) backend.stop = true;
+        };
+    }
+
+    std::vector<std::string> error_titles() const {
+        std::vector<std::string> t;
+        for (const auto& e : backend.error_boxes) t.push_back(e.title);
+        return t;
+    }
+};
+
+// ---- A save the system refuses ------------------------------------------------------
+
+struct RefusedSave {
+    const char* name;
+    bool old_file;                           // a save is there before (a mount makes its own)
+    std::function<bool(FaultTest&)> refuse;  // false: this system cannot make the fault
+    int error;                               // the one error box's number, 0 for none
+    bool answer = true;                      // the answer to that box
+};
+
+class SaveRefused : public FaultTest, public ::testing::WithParamInterface<RefusedSave> {
+public:
+    // Faults the file layer stages; set in the saving frame, after the
+    // program's start has cleared them.
+    std::function<void()> at_save_frame;
+
+    bool immutable_file() { return make_immutable(save_name); }
+    bool immutable_folder() { return make_immutable(folder_); }
+    bool read_only_disk() {
+        if (!mount_here("size=64k")) return false;
+        write_file(save_name, old_save());
+        return remount_read_only();
+    }
+    bool full_disk() {
+        if (!mount_here("size=16k,nr_inodes=64")) return false;
+        write_file(save_name, old_save());
+        // Fill what is left, so that no new copy fits.
+        std::ofstream filler("filler", std::ios::binary);
+        const std::string block(512, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+        return true;
+    }
+};
+
+TEST_P(SaveRefused, IsReportedOnceKeepsTheOldSaveAndThePlayGoesOn) {
+    const RefusedSave c = GetParam();
+    if (c.old_file) write_file(save_name, old_save());
+    if (!c.refuse(*this)) GTEST_SKIP() << "this system cannot make the fault: " << std::strerror(errno);
+    const bool had_save = fs::exists(save_name);
+    const std::set<std::string> before = entries(".");
+    backend.error_answer = c.answer;
+    plant_then_close_at(5);
+    const auto plant = at_frame;
+    at_frame = [&](int frame) {
+        plant(frame);
+        if (frame == 2 && at_save_frame) at_save_frame();
+    };
+    const int exit_code = run();
+
+    EXPECT_EQ(exit_code, 0);
+    if (c.error == 0) {
+        EXPECT_TRUE(backend.error_boxes.empty()) << error_titles().front();
+        EXPECT_EQ(game::save.savedThisVisit, 1);
+        EXPECT_TRUE(is_new_save(read_file(save_name)));
+    } else {
+        ASSERT_EQ(backend.error_boxes.size(), 1u) << "one box for the whole save";
+        EXPECT_NE(backend.error_boxes[0].title.find("#" + std::to_string(c.error) + " "),
+                  std::string::npos)
+            << backend.error_boxes[0].title;
+        EXPECT_EQ(game::save.savedThisVisit, 0) << "a failed save is not shown as saved";
+        if (had_save)
+            EXPECT_EQ(read_file(save_name), old_save()) << "the old save is kept whole";
+        else
+            EXPECT_FALSE(fs::exists(save_name));
+    }
+    // Yes goes on to the frame where the window closes; no ends at once.
+    EXPECT_EQ(backend.frames_displayed, c.answer ? 5 : 2);
+    EXPECT_EQ(entries("."), before) << "nothing left behind in the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveRefused,
+    ::testing::Values(
+        RefusedSave{"ReadOnlyFile", true, [](FaultTest& t) {
+                        return static_cast<SaveRefused&>(t).immutable_file();
+                    }, 75},
+        RefusedSave{"ReadOnlyFileAnsweredNo", true, [](FaultTest& t) {
+                        return static_cast<SaveRefused&>(t).immutable_file();
+                    }, 75, false},
+        // No new file can be made there; an existing one is written in place.
+        RefusedSave{"ReadOnlyFolderWithoutASave", false, [](FaultTest& t) {
+                        return static_cast<SaveRefused&>(t).immutable_folder();
+                    }, 70},
+        RefusedSave{"ReadOnlyFolderWithASave", true, [](FaultTest& t) {
+                        return static_cast<SaveRefused&>(t).immutable_folder();
+                    }, 0},
+        RefusedSave{"ReadOnlyDisk", false, [](FaultTest& t) {
+                        return static_cast<SaveRefused&>(t).read_only_disk();
+                    }, 75},
+        RefusedSave{"FullDisk", false, [](FaultTest& t) {
+                        return static_cast<SaveRefused&>(t).full_disk();
+                    }, 75},
+        // A disk that fails to flush cannot be made on purpose: the file
+        // layer stages it.
+        RefusedSave{"FlushFails", true, [](FaultTest& t) {
+                        static_cast<SaveRefused&>(t).at_save_frame = [] {
+                            platform::inject_file_fault(platform::FileCall::sync, EIO);
+                        };
+                        return true;
+                    }, 75}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The window closed ---------------------------------------------------------------
+
+// At every stop check of the saving frame, from its head to its key loop:
+// the old save or the new one, whole, never a mixture and no leftovers.
+TEST_F(FaultTest, WindowClosedAtAnyStepOfASaveKeepsOneWholeSave) {
+    bool saw_old = false, saw_new = false;
+    for (long k = 1; k <= 48; ++k) {
+        SCOPED_TRACE("closed at stop check " + std::to_string(k));
+        write_file(save_name, old_save());
+        backend = ClosingBackend{};
+        at_frame = [this, k](int frame) {
+            if (frame != 2) return;
+            game::hero.inside = 1;
+            game::room.x = 50;
+            game::room.y = 25;
+            game::hero.x = 154;
+            game::hero.y = 112;
+            game::inventory.crosses = 9;
+            backend.close_after_checks(k);
+        };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(backend.frames_displayed, 2);
+        EXPECT_TRUE(backend.error_boxes.empty());
+        const Bytes file = read_file(save_name);
+        const bool old = file == old_save(), fresh = is_new_save(file);
+        EXPECT_TRUE(old || fresh) << "a torn save file";
+        saw_old = saw_old || old;
+        saw_new = saw_new || fresh;
+        EXPECT_EQ(entries("."), std::set<std::string>{save_name});
+    }
+    EXPECT_TRUE(saw_old && saw_new) << "the closes did not fall on both sides of the save";
+}
+
+// A save made, then the window closed while a line is typed.
+struct TypedLine {
+    const char* name;
+    std::function<void()> at_frame_3;  // leads to the wait
+    int row;                           // a text row of the screen while it waits
+    const char* text;
+};
+
+class LineClosed : public FaultTest, public ::testing::WithParamInterface<TypedLine> {};
+
+TEST_P(LineClosed, EndsAtOnceWithExitCodeZeroAndKeepsTheSave) {
+    write_file(save_name, old_save());
+    plant_then_close_at(100);
+    const auto plant = at_frame;
+    at_frame = [&](int frame) {
+        plant(frame);
+        if (frame == 3) GetParam().at_frame_3();
+    };
+    backend.close_at_wait = 3;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(backend.frames_displayed, 3) << "no frame after the close";
+    EXPECT_EQ(backend.waits, 3);
+    EXPECT_EQ(testing_support::text_row(GetParam().row, 15), GetParam().text);
+    EXPECT_TRUE(is_new_save(read_file(save_name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LineClosed,
+    ::testing::Values(
+        TypedLine{"OnTheMap", [] {
+                      for (const char* k : {"f", "a", "b"}) testing_support::push_key(k);
+                  }, 12, "? ab"},
+        TypedLine{"OnTheDeathScreen", [] {
+                      // Out of the house, with an enemy on the hero's pixel.
+                      game::hero.inside = 0;
+                      game::hero.x = 100;
+                      game::hero.y = 100;
+                      game::hero.health = 1;
+                      game::enemy[1] = {};
+                      game::enemy[1].alive = 1;
+                      game::enemy[1].active = 1;
+                      game::enemy[1].damage = 5;
+                      game::enemy[1].hp = 2;
+                      game::enemy[1].x = 100;
+                      game::enemy[1].y = 100;
+                  }, 1, "YOU DIED! GAME OVER :("}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The window closed in the frame loop: in a frame's pacing, at its key
+// loop's first, middle and last poll.
+class FrameClosed : public FaultTest, public ::testing::WithParamInterface<long> {};
+
+TEST_P(FrameClosed, EndsAtOnceWithExitCodeZeroAndKeepsTheSave) {
+    write_file(save_name, old_save());
+    plant_then_close_at(100);
+    const auto plant = at_frame;
+    at_frame = [&](int frame) {
+        plant(frame);
+        if (frame == 3) backend.close_after_checks(GetParam());
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(backend.frames_displayed, 3);
+    EXPECT_EQ(game::input.pollCount, GetParam() > 1 ? GetParam() - 2 : 0)
+        << "the polls made before the close";
+    EXPECT_TRUE(is_new_save(read_file(save_name)));
+}
+
+// Stop check 1 is the frame's pacing; 2 to 8001 are its polls.
+INSTANTIATE_TEST_SUITE_P(Faults, FrameClosed, ::testing::Values(1L, 2L, 4001L, 8001L));
+
+TEST_F(FaultTest, WindowClosedInTheMenuEndsWithExitCodeZero) {
+    write_file(save_name, old_save());
+    backend.close_at_wait = 3;
+    game::reset_state();
+    platform::start(backend);
+    EXPECT_EQ(platform::run_program([] { game::run_game(); }), 0);
+    EXPECT_EQ(backend.frames_displayed, 0);
+    EXPECT_EQ(read_file(save_name), old_save());
+}
+
+}  // namespace
