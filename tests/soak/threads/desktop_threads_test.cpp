@@ -1,0 +1,199 @@
+// The desktop platform's threads under ThreadSanitizer, without a window:
+// the game runs on a thread of its own as in the program, this thread plays
+// the window (typing into the key ring, taking the newest picture, taking
+// the full-screen request, closing), a second one plays the X11 listener
+// (pause), and the sound engine's housekeeping thread frees the sounds the
+// game starts. The sound output is OpenAL Soft's wave writer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_backend.h"
+#include "runtime.h"
+#include "sections.h"
+#include "state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::KeyEntry;
+using platform::desktop::DesktopBackend;
+using platform::desktop::KeyAction;
+using platform::desktop::KeyOutcome;
+
+// A folder with the ten sounds, made current, and the sound output going
+// to a WAV file in it. OpenAL reads its configuration at its first call, so
+// this is set up before any test runs.
+struct Stage {
+    fs::path home, folder;
+    Stage() {
+        home = fs::current_path();
+        char name[] = "/tmp/moorkeep-threads-XXXXXX";
+        if (!::mkdtemp(name)) std::abort();
+        folder = name;
+        for (const auto& e : fs::directory_iterator(MOORKEEP_ASSETS))
+            if (e.path().extension() == ".ogg") fs::copy_file(e.path(), folder / e.path().filename());
+        std::ofstream(folder / "al.conf") << "[general]\ndrivers=wave\n[wave]\nfile="
+                                          << (folder / "out.wav").string() << "\n";
+        setenv("ALSOFT_CONF", (folder / "al.conf").c_str(), 1);
+        fs::current_path(folder);
+    }
+    ~Stage() {
+        std::error_code ignored;
+        fs::current_path(home, ignored);
+        fs::remove_all(folder, ignored);
+    }
+};
+const Stage stage;
+
+KeyOutcome entry(char c) { return {KeyAction::entry, KeyEntry::character(c)}; }
+
+// A save in save house 1, so that a load starts with the house sound looping.
+void write_save_file() {
+    std::vector<unsigned char> b(159, 0);
+    auto put = [&](int position, float v) { std::memcpy(&b[position - 1], &v, 4); };
+    for (int k = 1; k <= 8; ++k) {
+        put(4 * k, 1);
+        put(36 + 8 * (k - 1), static_cast<float>(10 + k));
+        put(40 + 8 * (k - 1), static_cast<float>(10 + k));
+    }
+    put(124, 30);   // crosses
+    put(128, 30);   // SP charges
+    put(132, 30);   // beast charges
+    put(136, 1);    // the boomerang
+    put(140, 40);   // bombs
+    put(148, 300);  // health
+    put(156, 1);
+    std::ofstream("trmkp.dat", std::ios::binary).write(reinterpret_cast<char*>(b.data()), 159);
+}
+
+struct Round {
+    const char* name;
+    std::uint32_t seed;
+    int close_after_ms;  // from the start of the game thread
+    bool pauses;         // the listener pauses and the typing resumes
+    bool map_at_close;   // "f" with no Enter: the close comes in the typed line
+    bool end_key;        // closed by an end key rather than the window
+};
+
+class DesktopThreads : public ::testing::TestWithParam<Round> {};
+
+TEST_P(DesktopThreads, TypingAndClosingWhileTheGameRuns) {
+    const Round r = GetParam();
+    write_save_file();
+    DesktopBackend backend;
+    game::reset_state();
+    platform::start(backend);
+
+    std::atomic<int> exit_code{-1};
+    std::thread game_thread([&] {
+        exit_code = platform::run_program([] { game::run_game(); });
+        backend.game_finished();
+    });
+
+    // The X11 listener: now and then a pause key.
+    std::atomic<bool> closing{false};
+    std::thread listener([&] {
+        std::mt19937 rng(r.seed + 1);
+        while (!closing && r.pauses) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 40));
+            backend.key_pressed(KeyOutcome{KeyAction::pause, {}});
+        }
+    });
+
+    // The window: keys at about the keyboard's repeat rate and faster,
+    // pictures taken as they come.
+    std::mt19937 rng(r.seed);
+    static const char keys[] = "adwxadwxadwxsskkeecvr12 zQ\r\x1b";
+    const auto start = std::chrono::steady_clock::now();
+    const auto close_at = start + std::chrono::milliseconds(r.close_after_ms);
+    platform::Pixels picture{};
+    std::uint64_t seen = 0;
+    int pictures = 0;
+    backend.key_pressed(entry(rng() % 2 ? '1' : '2'));
+    while (std::chrono::steady_clock::now() < close_at && !backend.is_game_finished()) {
+        if (backend.newest_picture(picture, seen)) ++pictures;
+        backend.take_full_screen_request();
+        const unsigned roll = rng() % 100;
+        if (roll < 3) {
+            backend.key_pressed(entry('f'));
+            backend.key_pressed(entry('\r'));
+        } else if (roll < 60) {
+            backend.key_pressed(entry(keys[rng() % (sizeof keys - 1)]));
+        } else if (roll < 62) {
+            backend.key_pressed(KeyOutcome{KeyAction::entry, KeyEntry::extended(59)});
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 3000));
+    }
+    if (r.map_at_close) {
+        backend.key_pressed(entry('f'));
+        backend.key_pressed(entry('a'));
+        std::this_thread::sleep_for(30ms);
+    }
+    closing = true;
+    listener.join();
+    if (r.end_key)
+        EXPECT_EQ(backend.key_pressed(KeyOutcome{KeyAction::end_program, {}}), KeyAction::end_program);
+    else
+        backend.request_stop();
+
+    // As the program ends: wait for the game, then silence what is left.
+    EXPECT_TRUE(backend.wait_game_finished(10s)) << "the game did not end after the close";
+    backend.sound_stop_all();
+    game_thread.join();
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_GT(pictures, 0);
+    platform::abandon_files();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stress, DesktopThreads,
+    ::testing::Values(Round{"ShortGame", 1, 150, false, false, false},
+                      Round{"WithPauses", 2, 600, true, false, false},
+                      Round{"ClosedInTheMap", 3, 400, false, true, false},
+                      Round{"ClosedInTheMapWhilePaused", 4, 400, true, true, true},
+                      Round{"EndKey", 5, 800, true, false, true},
+                      Round{"LongerGame", 6, 1500, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sound commands of the game thread against the housekeeping thread
+// that frees finished sounds, and the program end's stop from another.
+TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
+    DesktopBackend backend;
+    platform::start(backend);
+    static const char* const files[] = {"fuse.ogg", "house.ogg", "exp.ogg", "flash.ogg",
+                                        "srdout.ogg", "jab.ogg", "dark.ogg", "hit.ogg",
+                                        "heart.ogg", "star.ogg", "missing.ogg"};
+    std::thread game_thread([&] {
+        std::mt19937 rng(7);
+        const std::int32_t fuse = backend.sound_open("fuse.ogg");
+        const std::int32_t house = backend.sound_open("house.ogg");
+        const auto until = std::chrono::steady_clock::now() + 700ms;
+        while (std::chrono::steady_clock::now() < until) {
+            switch (rng() % 6) {
+                case 0: backend.sound_play_file(files[rng() % 11]); break;
+                case 1: backend.sound_play(fuse); break;
+                case 2: backend.sound_stop(fuse); break;
+                case 3: backend.sound_loop(house); break;
+                case 4: backend.sound_stop(house); break;
+                default: if (rng() % 20 == 0) backend.sound_stop_all(); break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+        }
+    });
+    game_thread.join();
+    backend.sound_stop_all();
+}
+
+}  // namespace
