@@ -331,18 +331,31 @@ bool open_file(std::string_view name, int file_number, where at) {
     return true;
 }
 
-bool file_read_at(int file_number, double position, ByteRegion region, where at) {
-    checkpoint();
+namespace {
+
+// The open file and byte offset of a read or write; null once the error
+// has been raised.
+OpenFile* transfer_target(int file_number, double position, long long& offset, where at) {
     OpenFile* f = open_entry(file_number);
     if (!f) {
         raise_error(52, "Bad file name or number", at);
-        return false;
+        return nullptr;
     }
-    const long long offset = offset_of(position);
+    offset = offset_of(position);
     if (offset < 0) {
         raise_error(63, "Bad record number", at);
-        return false;
+        return nullptr;
     }
+    return f;
+}
+
+}  // namespace
+
+bool file_read_at(int file_number, double position, ByteRegion region, where at) {
+    checkpoint();
+    long long offset = 0;
+    OpenFile* f = transfer_target(file_number, position, offset, at);
+    if (!f) return false;
     if (f->access == Access::write_only) {
         raise_error(75, "Path/File access error", at);
         return false;
@@ -362,16 +375,9 @@ bool file_read_at(int file_number, double position, ByteRegion region, where at)
 
 bool file_write_at(int file_number, double position, ByteRegion region, where at) {
     checkpoint();
-    OpenFile* f = open_entry(file_number);
-    if (!f) {
-        raise_error(52, "Bad file name or number", at);
-        return false;
-    }
-    const long long offset = offset_of(position);
-    if (offset < 0) {
-        raise_error(63, "Bad record number", at);
-        return false;
-    }
+    long long offset = 0;
+    OpenFile* f = transfer_target(file_number, position, offset, at);
+    if (!f) return false;
     if (f->access == Access::read_only) {
         raise_error(75, "Path/File access error", at);
         return false;
