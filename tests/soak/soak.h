@@ -101,8 +101,11 @@ public:
         backend_.on_display = [this](int frame) { frame_head(frame); };
         backend_.on_wait = [this] { waiting(); };
 
-        // A few stray keys in the menu, then the choice.
-        for (int i = static_cast<int>(rng_() % 4); i > 0; --i) push(stray_key());
+        // A few stray keys in the menu (not the menu's own), then the choice.
+        for (int i = static_cast<int>(rng_() % 4); i > 0; --i) {
+            const std::string key = stray_key();
+            if (key != "1" && key != "2") push(key);
+        }
         push(load ? "2" : "1");
 
         active = this;
