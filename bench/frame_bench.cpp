@@ -1,10 +1,10 @@
 // What a frame costs on the headless backend, and what its larger parts
-// cost: the 8000 key polls, a radius-40 circle, the status display.
+// cost: the sections without the polls, one poll, the frame head, a
+// radius-40 circle, the status display.
 // Each frame benchmark also reports the heap allocations made per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 
 #include "alloc_count.h"
 #include "headless.h"
@@ -89,21 +89,8 @@ void BM_IndoorFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_IndoorFrame)->Unit(benchmark::kMicrosecond);
 
-// The key loop alone: 8000 polls of an empty key ring.
-void BM_KeyLoop(benchmark::State& bench) {
-    platform::HeadlessBackend backend;
-    start_running_game(backend);
-    const std::uint64_t before = bench_support::allocations();
-    for (auto _ : bench) benchmark::DoNotOptimize(game::key_loop());
-    bench.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench_support::allocations() - before),
-        benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_KeyLoop)->Unit(benchmark::kMicrosecond);
-
-// The two halves of one poll: a read of the empty key ring (with a frame
-// presented every 8000 reads, as in play), and the key loop's eleven
-// comparisons of the key read.
+// One poll of the key loop on an empty ring: the read, which is all an
+// empty poll does (a frame presented every 8000 reads, as in play).
 void BM_PollReadKey(benchmark::State& bench) {
     platform::HeadlessBackend backend;
     start_running_game(backend);
@@ -117,21 +104,6 @@ void BM_PollReadKey(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_PollReadKey);
-
-void BM_PollCompares(benchmark::State& bench) {
-    std::string key;
-    benchmark::DoNotOptimize(key);
-    for (auto _ : bench) {
-        using platform::strings_equal;
-        benchmark::DoNotOptimize(strings_equal(key, "a") + strings_equal(key, "d") +
-                                 strings_equal(key, "w") + strings_equal(key, "x") +
-                                 strings_equal(key, "f") + strings_equal(key, "c") +
-                                 strings_equal(key, "v") + strings_equal(key, "r") +
-                                 strings_equal(key, "s") + strings_equal(key, "k") +
-                                 strings_equal(key, "e"));
-    }
-}
-BENCHMARK(BM_PollCompares);
 
 // The frame head: present the finished frame, clear the screen.
 void BM_FrameHead(benchmark::State& bench) {
