@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,7 @@ struct RefusedSave {
     int error;                               // the one error box's number, 0 for none
     bool answer = true;                      // the answer to that box
 };
+std::ostream& operator<<(std::ostream& out, const RefusedSave& c) { return out << c.name; }
 
 class SaveRefused : public FaultTest, public ::testing::WithParamInterface<RefusedSave> {
 public:
@@ -350,6 +352,7 @@ struct TypedLine {
     int row;                           // a text row of the screen while it waits
     const char* text;
 };
+std::ostream& operator<<(std::ostream& out, const TypedLine& c) { return out << c.name; }
 
 class LineClosed : public FaultTest, public ::testing::WithParamInterface<TypedLine> {};
 

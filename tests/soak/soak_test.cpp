@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "game/harness.h"
@@ -116,6 +117,9 @@ struct DeathCase {
     std::uint32_t seed;
     float save_point;  // 0: a new game
 };
+std::ostream& operator<<(std::ostream& out, const DeathCase& c) {
+    return out << "seed " << c.seed << (c.save_point != 0 ? ", loaded" : ", new game");
+}
 
 class Deaths : public SoakTest, public ::testing::WithParamInterface<DeathCase> {};
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,7 @@ struct Round {
     bool map_at_close;   // "f" with no Enter: the close comes in the typed line
     bool end_key;        // closed by an end key rather than the window
 };
+std::ostream& operator<<(std::ostream& out, const Round& r) { return out << r.name; }
 
 class DesktopThreads : public ::testing::TestWithParam<Round> {};
 
