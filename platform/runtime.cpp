@@ -28,6 +28,9 @@ double g_last_present_ms = 0;
 // frame and no key in between mean a waiting screen, which then sleeps a
 // little before each empty read instead of spinning.
 constexpr int busy_reads_before_sleep = 8000;
+// Short enough that a key in the menu feels instant, long enough that the
+// menu costs next to nothing.
+constexpr int waiting_read_sleep_ms = 4;
 int g_reads_since_frame = 0;
 
 // Handles given out by open_sound; anything else is ignored.
@@ -159,7 +162,7 @@ std::string read_key() {
             ++g_reads_since_frame;
             return {};
         }
-        backend().sleep_ms(1);
+        backend().sleep_ms(waiting_read_sleep_ms);
         if (!g_keys.pop(entry)) return {};
     }
     g_reads_since_frame = 0;

@@ -52,14 +52,13 @@ void DesktopBackend::sleep_ms(int ms) {
 }
 
 void DesktopBackend::wait_while_paused() {
+    // Called before every key read: the common case takes no lock.
+    if (!paused_.load(std::memory_order_acquire)) return;
     std::unique_lock lock(pause_mutex_);
     pause_changed_.wait(lock, [this] { return !paused_ || stop_.load(); });
 }
 
-bool DesktopBackend::paused() {
-    std::lock_guard lock(pause_mutex_);
-    return paused_;
-}
+bool DesktopBackend::paused() { return paused_.load(); }
 
 bool DesktopBackend::ask_continue(const std::string& title, const std::string& text) {
     return ask_continue_box(title, text, &stop_);

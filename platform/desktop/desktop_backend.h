@@ -68,7 +68,7 @@ private:
 
     std::mutex pause_mutex_;
     std::condition_variable pause_changed_;
-    bool paused_ = false;
+    std::atomic<bool> paused_{false};  // changed under pause_mutex_
 
     std::mutex finish_mutex_;
     std::condition_variable finish_changed_;

@@ -75,23 +75,23 @@ TEST_F(KeysTest, ReadsBeyondAFramesKeyLoopSleepBeforeEachEmptyRead) {
     for (int i = 0; i < 8000; ++i) ASSERT_EQ(platform::read_key(), "");
     EXPECT_EQ(backend.clock_ms, t0);
 
-    // A waiting screen does: 1 ms before each further empty read.
+    // A waiting screen does: 4 ms before each further empty read.
     for (int i = 0; i < 5; ++i) platform::read_key();
-    EXPECT_EQ(backend.clock_ms, t0 + 5);
+    EXPECT_EQ(backend.clock_ms, t0 + 20);
 
     // A waiting key is taken at once, and the count starts again.
     platform::key_ring().push(KeyEntry::character('f'));
     EXPECT_EQ(platform::read_key(), "f");
-    EXPECT_EQ(backend.clock_ms, t0 + 5);
+    EXPECT_EQ(backend.clock_ms, t0 + 20);
     for (int i = 0; i < 8000; ++i) platform::read_key();
-    EXPECT_EQ(backend.clock_ms, t0 + 5);
+    EXPECT_EQ(backend.clock_ms, t0 + 20);
     platform::read_key();
-    EXPECT_EQ(backend.clock_ms, t0 + 6);
+    EXPECT_EQ(backend.clock_ms, t0 + 24);
 
     // So does the next frame.
     platform::display_frame();
     for (int i = 0; i < 8000; ++i) platform::read_key();
-    EXPECT_EQ(backend.clock_ms, t0 + 6);
+    EXPECT_EQ(backend.clock_ms, t0 + 24);
 }
 
 TEST(StringsEqual, ComparesLengthAndEveryByte) {
