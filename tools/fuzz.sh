@@ -24,8 +24,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 mkdir -p "$out/obj" "$out/generated" "$out/artifacts"
 if [ ! -f "$out/generated/font_8x8.h" ]; then
-  cmake -DFONT_FILE=/usr/share/consolefonts/lat1-08.psf.gz \
-        -DOUTPUT="$out/generated/font_8x8.h" -DGZIP="$(command -v gzip)" -P cmake/font.cmake
+  cmake -DOUTPUT="$out/generated/font_8x8.h" -DGZIP="$(command -v gzip)" -P cmake/font.cmake
 fi
 
 # The runtime core, the game and the target bodies, instrumented for coverage.

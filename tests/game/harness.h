@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "font_8x8.h"  // the glyph table the game is drawn with
 #include "headless.h"
 #include "platform.h"
 #include "runtime.h"
@@ -70,27 +70,10 @@ inline ::testing::AssertionResult screen_shows(int x0, int y0,
                                          << want << "got:\n" << got;
 }
 
-// The 8 x 8 console font, read from the system's font file on first use
-// (a PSF1 file: 4 header bytes, then 8 bytes per glyph, high bit leftmost).
-inline const std::vector<std::uint8_t>& console_font() {
-    static const std::vector<std::uint8_t> font = [] {
-        std::vector<std::uint8_t> bytes;
-        if (FILE* f = popen("gzip -dc /usr/share/consolefonts/lat1-08.psf.gz", "r")) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
-            pclose(f);
-        }
-        if (bytes.size() < 4 + 256 * 8) bytes.assign(4 + 256 * 8, 0);
-        return bytes;
-    }();
-    return font;
-}
-
 // Text row `row` (1..25) as printed in colour `fg`: each cell is the
 // printable character whose glyph's set pixels are exactly the cell's
 // pixels in `fg`; '?' when none is; trailing blanks dropped.
 inline std::string text_row(int row, int fg) {
-    const auto& font = console_font();
     std::string out;
     for (int col = 0; col < 40; ++col) {
         std::uint8_t cell[8] = {};
@@ -100,7 +83,7 @@ inline std::string text_row(int row, int fg) {
                     cell[y] = static_cast<std::uint8_t>(cell[y] | (0x80 >> x));
         char found = '?';
         for (int ch = 32; ch < 127 && found == '?'; ++ch)
-            if (std::equal(cell, cell + 8, font.begin() + 4 + ch * 8)) found = static_cast<char>(ch);
+            if (std::equal(cell, cell + 8, platform::font::glyphs[ch])) found = static_cast<char>(ch);
         out += found;
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();

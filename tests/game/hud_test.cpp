@@ -78,4 +78,26 @@ TEST_P(StatusDisplay, Lines) {
 INSTANTIATE_TEST_SUITE_P(Stocks, StatusDisplay, ::testing::ValuesIn(hud_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The status display as the player sees it, pixel for pixel: "100 / 300)|"
+// of a new game's first line, in the IBM shapes (the diagonal zero, the
+// slash, the broken bar), white on the outdoor green.
+using StatusDisplayPixels = testing_support::SectionTest;
+
+TEST_F(StatusDisplayPixels, NewGameHealthInTheIbmShapes) {
+    game::hero.health = 100;
+    platform::set_colour(15, 2);
+    platform::clear_screen();
+    game::hud_draw();
+    EXPECT_TRUE(testing_support::screen_shows(80, 0, {
+        "..FF.....FFFFF...FFFFF...............FF..........FFFF....FFFFF...FFFFF...FF........FF...",
+        ".FFF....FF...FF.FF...FF.............FF..........FF..FF..FF...FF.FF...FF...FF.......FF...",
+        "..FF....FF..FFF.FF..FFF............FF...............FF..FF..FFF.FF..FFF....FF......FF...",
+        "..FF....FF.FFFF.FF.FFFF...........FF..............FFF...FF.FFFF.FF.FFFF....FF...........",
+        "..FF....FFFF.FF.FFFF.FF..........FF.................FF..FFFF.FF.FFFF.FF....FF......FF...",
+        "..FF....FFF..FF.FFF..FF.........FF..............FF..FF..FFF..FF.FFF..FF...FF.......FF...",
+        "FFFFFF...FFFFF...FFFFF..........F................FFFF....FFFFF...FFFFF...FF........FF...",
+        "........................................................................................",
+    }, 2));
+}
+
 }  // namespace

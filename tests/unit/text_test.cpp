@@ -48,14 +48,14 @@ TEST_F(ScreenTest, GlyphsAreTheFontsDrawnOpaque) {
               ".#####..\n"
               "....##..\n"
               "#####...\n");
-    EXPECT_EQ(cell_picture(1, 3),
-              "..##....\n"
-              "..##....\n"
-              "..##....\n"
-              "..##....\n"
-              "..##....\n"
-              "..##....\n"
-              "..##....\n"
+    EXPECT_EQ(cell_picture(1, 3),  // the broken bar
+              "...##...\n"
+              "...##...\n"
+              "...##...\n"
+              "........\n"
+              "...##...\n"
+              "...##...\n"
+              "...##...\n"
               "........\n");
     print_string(" ", 0);  // a blank is a cell of background
     EXPECT_EQ(cell_picture(1, 4), std::string(8, '.') + "\n" + std::string(8, '.') + "\n" +
@@ -93,7 +93,7 @@ TEST_F(ScreenTest, PassingColumnFortyInsideAnItemStartsTheNewLineAtOnce) {
     print_string(std::string(40, '|') + "A|", 0);
     expect_cursor(2, 3, false);
     EXPECT_EQ(cell_picture(2, 1).substr(0, 9), "..##....\n");  // the A
-    EXPECT_EQ(cell_picture(1, 40).substr(0, 9), "..##....\n");
+    EXPECT_EQ(cell_picture(1, 40).substr(0, 9), "...##...\n");  // a bar
     print_string(std::string(80, '|'), 0);  // from column 3: 38 + 40 + 2
     expect_cursor(4, 3, false);
 }
