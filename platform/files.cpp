@@ -11,8 +11,9 @@
 // file system cannot do that, it is named at once, and the next save removes
 // copies left by a program that is gone. Holes of a sparse file stay holes.
 // Where no copy can be made (a read-only folder, a write-only file, a linked
-// file, a file of another owner), or the file is longer than a save by far,
-// close_file writes in place and syncs.
+// file, a file of another owner), or the file is longer than 64 KiB (a save
+// with another program's bytes after it), close_file writes in place and
+// syncs.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -63,7 +64,7 @@ int fault(FileCall call) { return g_faults[static_cast<int>(call)]; }
 // ---- System calls, with the staged faults ----------------------------------------
 
 // Non-blocking: a FIFO opens (or fails) at once instead of waiting for its
-// other end. The open fd is still non-blocking; see open_regular.
+// other end. The open fd is still non-blocking; see keep_if_regular.
 int open_with(FileCall call, const std::string& name, int flags) {
     if (int e = fault(call)) {
         errno = e;
@@ -214,8 +215,8 @@ int write_pending(const OpenFile& f, int fd) {
 }
 
 // Pending bytes within a span this short are written by one write, with the
-// file's own bytes between them: a save (156 bytes from offset 3) then
-// reaches a file written in place whole or not at all. No longer than the
+// file's own bytes between them, so that a program stopped mid-save leaves
+// all of a save's fields (156 bytes from offset 3) or none. No longer than the
 // smallest block of a file system, so every block the write touches holds
 // pending bytes anyway and no hole is filled.
 constexpr std::uint64_t longest_joined_write = 512;

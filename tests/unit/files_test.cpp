@@ -430,7 +430,7 @@ TEST_F(FilesTest, SaveRemovesCopiesLeftByAProgramThatIsGone) {
 // at the copy's second write) keeps its old save. The copy has no name
 // until it is whole, so nothing is left; where it must be named from the
 // start, the next save removes it.
-TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyLeavesNothingForLong) {
+TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy) {
     struct Case {
         const char* name;
         int unnamed_fault;       // staged for the copy without a name
