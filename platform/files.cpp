@@ -1,12 +1,22 @@
 // Binary files under file numbers 1 to 255.
 //
+// Only regular files are used: a FIFO, socket, device or folder under the
+// name is refused (70) at once, and the open never waits for another
+// program (it is made non-blocking and checked before use).
+//
 // Writes are held in memory until close_file, which puts them on the disk as
 // a whole: a new copy of the file is written next to it, synced, and renamed
 // over the old one, so a program stopped half-way through a save keeps its
-// old file. Where no copy can be made (a read-only folder, a write-only file,
-// a linked file, a file of another owner), close_file writes in place and
+// old file. The copy has no name until it is whole (O_TMPFILE); where the
+// file system cannot do that, it is named at once, and the next save removes
+// copies left by a program that is gone. Holes of a sparse file stay holes.
+// Where no copy can be made (a read-only folder, a write-only file, a linked
+// file, a file of another owner), or the file is longer than 64 KiB (a save
+// with another program's bytes after it), close_file writes in place and
 // syncs.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,13 +63,15 @@ int fault(FileCall call) { return g_faults[static_cast<int>(call)]; }
 
 // ---- System calls, with the staged faults ----------------------------------------
 
+// Non-blocking: a FIFO opens (or fails) at once instead of waiting for its
+// other end. The open fd is still non-blocking; see keep_if_regular.
 int open_with(FileCall call, const std::string& name, int flags) {
     if (int e = fault(call)) {
         errno = e;
         return -1;
     }
     int fd;
-    do fd = ::open(name.c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
+    do fd = ::open(name.c_str(), flags | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -108,10 +120,11 @@ bool is_refusal(int e) {
            e == EBUSY || e == EAGAIN || e == EWOULDBLOCK;
 }
 
+// With O_CREAT, ENOENT and ENOTDIR can only mean a folder of the path is
+// missing or no folder. A link loop or an over-long name is anything else.
 void raise_open_error(int e, where at) {
     if (is_refusal(e)) return raise_error(70, "Permission denied", at);
-    if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG)
-        return raise_error(76, "Path not found", at);
+    if (e == ENOENT || e == ENOTDIR) return raise_error(76, "Path not found", at);
     if (e == ENXIO || e == ENODEV || e == ENOMEDIUM)
         return raise_error(68, "Device unavailable", at);
     raise_error(53, "File not found", at);
@@ -121,6 +134,19 @@ void raise_transfer_error(int e, where at) {
     if (e == EACCES || e == EPERM || e == EROFS || e == EAGAIN || e == EWOULDBLOCK)
         return raise_error(70, "Permission denied", at);
     raise_error(75, "Path/File access error", at);
+}
+
+constexpr int not_regular = -1;
+
+// 0 when fd is a regular file, now made blocking; not_regular for anything
+// else (a FIFO, socket, device or folder), or the error of the check.
+int keep_if_regular(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return not_regular;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    return 0;
 }
 
 // ---- The file table -----------------------------------------------------------------
@@ -188,83 +214,226 @@ int write_pending(const OpenFile& f, int fd) {
     return 0;
 }
 
+// Pending bytes within a span this short are written by one write, with the
+// file's own bytes between them, so that a program stopped mid-save leaves
+// all of a save's fields (156 bytes from offset 3) or none. No longer than the
+// smallest block of a file system, so every block the write touches holds
+// pending bytes anyway and no hole is filled.
+constexpr std::uint64_t longest_joined_write = 512;
+
 int commit_in_place(const OpenFile& f) {
-    if (int e = write_pending(f, f.fd)) return e;
+    const std::uint64_t start = f.pending.begin()->first;
+    const auto& [last, last_bytes] = *f.pending.rbegin();
+    const std::uint64_t end = last + last_bytes.size();
+    if (f.pending.size() > 1 && f.access == Access::read_write &&
+        end - start <= longest_joined_write) {
+        std::vector<std::uint8_t> span(static_cast<std::size_t>(end - start), 0);
+        if (read_fully(f.fd, start, span.data(), span.size()) < 0) return errno;
+        overlay_pending(f, start, span.data(), span.size());
+        if (int e = write_fully(f.fd, start, span.data(), span.size())) return e;
+    } else if (int e = write_pending(f, f.fd)) {
+        return e;
+    }
     return sync_file(f.fd);
 }
 
-// The new copy next to the file, or -1 when none can be made here.
-int create_temp(const OpenFile& f, std::string& name) {
+// Files up to this length are replaced by a synced copy, so that a program
+// stopped mid-save keeps its old file whole. A save is 159 bytes; a longer
+// file holds another program's bytes after it, and a copy would cost time
+// and disk in proportion to them (a sparse file of gigabytes would turn into
+// gigabytes of disk). A longer file gets the pending bytes in place.
+constexpr std::uint64_t longest_copied_file = 64 * 1024;
+
+// A named copy: ".trmkp.dat.<pid>-<n>.tmp" beside "trmkp.dat".
+std::string copy_name(const OpenFile& f) {
+    static unsigned counter = 0;
+    return "." + f.base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           ".tmp";
+}
+
+// The process that named this copy of base, or 0 when the name is no copy.
+pid_t copy_owner(std::string_view name, const std::string& base) {
+    const std::string prefix = "." + base + ".";
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+        return 0;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+    long long pid = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == dash) continue;
+        if (name[i] < '0' || name[i] > '9') return 0;
+        if (i < dash && (pid = pid * 10 + (name[i] - '0')) > 0x7fffffff) return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the named copies of a program that is gone: one killed between
+// naming its copy and the rename.
+void remove_stale_copies(const OpenFile& f) {
+    const int fd = ::openat(f.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = copy_owner(e->d_name, f.base);
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(f.dir_fd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The copy without a name (it vanishes with the program), or -1.
+int create_unnamed(const OpenFile& f) {
+    const int e = fault(FileCall::create_temp) ? fault(FileCall::create_temp)
+                                               : fault(FileCall::create_unnamed);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return ::openat(f.dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// Names the unnamed copy in the file's folder; false when it cannot.
+bool name_copy(const OpenFile& f, int tmp, std::string& name) {
+    const std::string by_fd = "/proc/self/fd/" + std::to_string(tmp);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = copy_name(f);
+        // The first needs CAP_DAC_READ_SEARCH, the second /proc.
+        if (::linkat(tmp, "", f.dir_fd, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+            ::linkat(AT_FDCWD, by_fd.c_str(), f.dir_fd, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The copy with a name from the start, or -1.
+int create_named(const OpenFile& f, std::string& name) {
     if (int e = fault(FileCall::create_temp)) {
         errno = e;
         return -1;
     }
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = "." + f.base + "." + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + ".tmp";
+        const std::string candidate = copy_name(f);
         const int fd =
-            ::openat(f.dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ::openat(f.dir_fd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) name = candidate;
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Old bytes, then the pending ones, into the copy; 0 or the error.
+// Reads size bytes at offset of from into to; 0 or the error.
+int copy_bytes(int from, int to, std::uint64_t offset, std::uint64_t size,
+               std::vector<std::uint8_t>& chunk) {
+    while (size > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size));
+        const long long n = read_fully(from, offset, chunk.data(), want);
+        if (n < 0) return errno;
+        if (n == 0) return 0;  // the file got shorter meanwhile
+        if (int e = write_fully(to, offset, chunk.data(), static_cast<std::size_t>(n))) return e;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::uint64_t>(n);
+    }
+    return 0;
+}
+
+// Old bytes, then the pending ones, into the copy; 0 or the error. Only
+// the old file's data is copied, so its holes stay holes.
 int fill_copy(const OpenFile& f, int tmp, const struct stat& st) {
     std::vector<std::uint8_t> chunk(1 << 16);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t offset = 0;
-    for (;;) {
-        const long long n = read_fully(f.fd, offset, chunk.data(), chunk.size());
-        if (n < 0) return errno;
-        if (n == 0) break;
-        if (int e = write_fully(tmp, offset, chunk.data(), static_cast<std::size_t>(n))) return e;
-        offset += static_cast<std::uint64_t>(n);
+    while (offset < size) {
+        off_t data = ::lseek(f.fd, static_cast<off_t>(offset), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
+        off_t hole = data < 0 ? -1 : ::lseek(f.fd, data, SEEK_HOLE);
+        if (hole < 0) {  // no hole lookup here: all of it is data
+            data = static_cast<off_t>(offset);
+            hole = static_cast<off_t>(size);
+        }
+        if (static_cast<std::uint64_t>(data) >= size) break;
+        const auto to = std::min(static_cast<std::uint64_t>(hole), size);
+        if (int e = copy_bytes(f.fd, tmp, static_cast<std::uint64_t>(data),
+                               to - static_cast<std::uint64_t>(data), chunk))
+            return e;
+        offset = to;
     }
+    if (::ftruncate(tmp, st.st_size) != 0) return errno;
     if (int e = write_pending(f, tmp)) return e;
     if (::fchmod(tmp, st.st_mode & 07777) != 0) return errno;
     return sync_file(tmp);
+}
+
+constexpr int no_copy_here = -1;    // write in place instead
+constexpr int cannot_unname = -2;   // make a named copy instead
+
+// Replaces the file by a synced copy holding the pending bytes: 0, the
+// error (the old file is then untouched), no_copy_here or cannot_unname.
+int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
+    std::string name;
+    const int tmp = unnamed ? create_unnamed(f) : create_named(f, name);
+    if (tmp < 0) return unnamed ? cannot_unname : no_copy_here;
+    auto discard = [&] {
+        ::close(tmp);
+        if (!name.empty()) ::unlinkat(f.dir_fd, name.c_str(), 0);
+    };
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(tmp, st.st_uid, st.st_gid) != 0) {
+        discard();
+        return no_copy_here;
+    }
+    int e = fill_copy(f, tmp, st);
+    if (e == 0 && unnamed && !name_copy(f, tmp, name)) {
+        discard();
+        return cannot_unname;
+    }
+    if (::close(tmp) != 0 && e == 0) e = errno;
+    if (e == 0) {
+        if (int r = fault(FileCall::rename))
+            e = r;
+        else if (::renameat(f.dir_fd, name.c_str(), f.dir_fd, f.base.c_str()) != 0)
+            e = errno;
+    }
+    if (e != 0) {
+        if (!name.empty()) ::unlinkat(f.dir_fd, name.c_str(), 0);
+        return e;
+    }
+    ::fsync(f.dir_fd);  // the rename itself; the new file is in place either way
+    return 0;
 }
 
 // Puts the pending bytes on the disk; 0 or the error. On an error the old
 // file is untouched, except when it had to be written in place.
 int commit(const OpenFile& f) {
     if (f.pending.empty() || f.access == Access::read_only) return 0;
+    if (f.dir_fd >= 0) remove_stale_copies(f);
     if (f.access == Access::write_only || f.dir_fd < 0) return commit_in_place(f);
 
-    // Only a plain, singly linked file still standing under its name is
-    // replaced; anything else keeps its identity and is written in place.
+    // Only a plain, singly linked file of a save's size still standing under
+    // its name is replaced; anything else keeps its identity and is written
+    // in place.
     struct stat st {};
     struct stat named {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        static_cast<std::uint64_t>(st.st_size) > longest_copied_file ||
         ::fstatat(f.dir_fd, f.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         named.st_dev != st.st_dev || named.st_ino != st.st_ino)
         return commit_in_place(f);
 
-    std::string tmp_name;
-    const int tmp = create_temp(f, tmp_name);
-    if (tmp < 0) return commit_in_place(f);
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(tmp, st.st_uid, st.st_gid) != 0) {
-        ::close(tmp);
-        ::unlinkat(f.dir_fd, tmp_name.c_str(), 0);
-        return commit_in_place(f);
-    }
-
-    int e = fill_copy(f, tmp, st);
-    if (::close(tmp) != 0 && e == 0) e = errno;
-    if (e == 0) {
-        if (int r = fault(FileCall::rename))
-            e = r;
-        else if (::renameat(f.dir_fd, tmp_name.c_str(), f.dir_fd, f.base.c_str()) != 0)
-            e = errno;
-    }
-    if (e != 0) {
-        ::unlinkat(f.dir_fd, tmp_name.c_str(), 0);
-        return e;
-    }
-    ::fsync(f.dir_fd);  // the rename itself; the new file is in place either way
-    return 0;
+    int e = replace(f, st, true);
+    if (e == cannot_unname) e = replace(f, st, false);
+    if (e == no_copy_here) return commit_in_place(f);
+    return e;
 }
 
 bool close_entry(int file_number, where at) {
@@ -303,18 +472,40 @@ bool open_file(std::string_view name, int file_number, where at) {
     }
 
     const std::string path(name);
+    struct Attempt {
+        FileCall call;
+        int flags;
+        Access access;
+    };
+    constexpr Attempt attempts[] = {
+        {FileCall::open_read_write, O_RDWR, Access::read_write},
+        {FileCall::open_read_only, O_RDONLY, Access::read_only},
+        {FileCall::open_write_only, O_WRONLY, Access::write_only},
+    };
+    int fd = -1;
     Access access = Access::read_write;
-    int fd = open_with(FileCall::open_read_write, path, O_RDWR);
-    if (fd < 0 && is_refusal(errno)) {
-        access = Access::read_only;
-        fd = open_with(FileCall::open_read_only, path, O_RDONLY);
-    }
-    if (fd < 0 && is_refusal(errno)) {
-        access = Access::write_only;
-        fd = open_with(FileCall::open_write_only, path, O_WRONLY);
+    for (const Attempt& a : attempts) {
+        fd = open_with(a.call, path, a.flags);
+        access = a.access;
+        if (fd >= 0 || !is_refusal(errno)) break;
     }
     if (fd < 0) {
-        raise_open_error(errno, at);
+        // A FIFO without a reader or a socket fails to open (ENXIO): it is
+        // refused like any other file that is not a regular one.
+        const int e = errno;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            raise_error(70, "Permission denied", at);
+        else
+            raise_open_error(e, at);
+        return false;
+    }
+    if (int e = keep_if_regular(fd)) {
+        ::close(fd);
+        if (e == not_regular)
+            raise_error(70, "Permission denied", at);
+        else
+            raise_open_error(e, at);
         return false;
     }
 

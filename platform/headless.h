@@ -76,9 +76,10 @@ enum class FileCall {
     open_read_write,
     open_read_only,
     open_write_only,
-    read,         // reading the open file
-    create_temp,  // the new copy made at close_file
-    write,        // any write at close_file, copy or in place
+    read,            // reading the open file
+    create_temp,     // the new copy made at close_file, with or without a name
+    create_unnamed,  // the copy without a name; failing, it is named from the start
+    write,           // any write at close_file, copy or in place
     sync,
     rename,
 };

@@ -1,20 +1,24 @@
 // Faults while the game runs: a save that the system refuses (a read-only
-// file, folder or disk, a full disk, a failing flush), and the window
-// closed in the middle of a save, of a typed line and of a frame. Whatever
-// happens, the program ends with exit code 0 and keeps what was saved.
+// file, folder or disk, a full disk, a failing flush, a FIFO for the save
+// file), a load of a FIFO, and the window closed in the middle of a save,
+// of a typed line and of a frame. Whatever happens, the program ends with
+// exit code 0, never waits, and keeps what was saved.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <set>
 #include <ostream>
@@ -140,6 +144,7 @@ protected:
     bool mounted_ = false;
     ClosingBackend backend;
     std::function<void(int)> at_frame;  // at the head of each frame
+    std::function<void()> after_start;  // once the program's start has cleared staged faults
 
     void SetUp() override {
         home_ = fs::current_path();
@@ -173,15 +178,33 @@ protected:
         return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-    // The program from the menu's "1", with at_frame run at every frame head.
-    int run() {
+    // The program from the menu's key, with at_frame run at every frame head.
+    int run(const char* menu_key = "1") {
         game::reset_state();
         platform::start(backend);
+        if (after_start) after_start();
         backend.on_display = [this](int frame) {
             if (at_frame) at_frame(frame);
         };
-        testing_support::push_key("1");
+        testing_support::push_key(menu_key);
         return platform::run_program([] { game::run_game(); });
+    }
+
+    // run() on a thread of its own, with a deadline: a game stuck in the
+    // open of a FIFO in the folder is freed by opening the FIFO's other end,
+    // so that the case fails instead of hanging the suite.
+    int run_in_time(const char* menu_key = "1") {
+        auto done = std::async(std::launch::async, [this, menu_key] { return run(menu_key); });
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return done.get();
+        ADD_FAILURE() << "the game waits";
+        std::vector<int> other_ends;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.is_fifo())
+                other_ends.push_back(::open(e.path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        const int exit_code = done.get();
+        for (int fd : other_ends)
+            if (fd >= 0) ::close(fd);
+        return exit_code;
     }
 
     // At frame 2: inside save house 1, on its plant, with nine crosses; the
@@ -248,7 +271,7 @@ TEST_P(SaveRefused, IsReportedOnceKeepsTheOldSaveAndThePlayGoesOn) {
     const RefusedSave c = GetParam();
     if (c.old_file) write_file(save_name, old_save());
     if (!c.refuse(*this)) GTEST_SKIP() << "this system cannot make the fault: " << std::strerror(errno);
-    const bool had_save = fs::exists(save_name);
+    const fs::file_type found = fs::symlink_status(save_name).type();
     const std::set<std::string> before = entries(".");
     backend.error_answer = c.answer;
     plant_then_close_at(5);
@@ -257,7 +280,7 @@ TEST_P(SaveRefused, IsReportedOnceKeepsTheOldSaveAndThePlayGoesOn) {
         plant(frame);
         if (frame == 2 && at_save_frame) at_save_frame();
     };
-    const int exit_code = run();
+    const int exit_code = run_in_time();
 
     EXPECT_EQ(exit_code, 0);
     if (c.error == 0) {
@@ -270,10 +293,10 @@ TEST_P(SaveRefused, IsReportedOnceKeepsTheOldSaveAndThePlayGoesOn) {
                   std::string::npos)
             << backend.error_boxes[0].title;
         EXPECT_EQ(game::save.savedThisVisit, 0) << "a failed save is not shown as saved";
-        if (had_save)
+        if (found == fs::file_type::regular)
             EXPECT_EQ(read_file(save_name), old_save()) << "the old save is kept whole";
         else
-            EXPECT_FALSE(fs::exists(save_name));
+            EXPECT_EQ(fs::symlink_status(save_name).type(), found);
     }
     // Yes goes on to the frame where the window closes; no ends at once.
     EXPECT_EQ(backend.frames_displayed, c.answer ? 5 : 2);
@@ -309,7 +332,61 @@ INSTANTIATE_TEST_SUITE_P(
                             platform::inject_file_fault(platform::FileCall::sync, EIO);
                         };
                         return true;
-                    }, 75}),
+                    }, 75},
+        // A FIFO is no save file: refused at once, never a wait for a writer.
+        RefusedSave{"Fifo", false, [](FaultTest&) {
+                        return ::mkfifo(save_name, 0666) == 0;
+                    }, 70},
+        RefusedSave{"FifoThePlayerMayOnlyRead", false, [](FaultTest& t) {
+                        static_cast<SaveRefused&>(t).at_save_frame = [] {
+                            platform::inject_file_fault(platform::FileCall::open_read_write,
+                                                        EACCES);
+                        };
+                        return ::mkfifo(save_name, 0444) == 0;
+                    }, 70}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A load the system refuses ------------------------------------------------------
+
+// "2 - Load game" with a FIFO for the save file: refused at once with one
+// error box, and the game starts new.
+struct RefusedLoad {
+    const char* name;
+    std::vector<platform::FileCall> refused;  // open attempts the system refuses
+};
+std::ostream& operator<<(std::ostream& out, const RefusedLoad& c) { return out << c.name; }
+
+class LoadRefused : public FaultTest, public ::testing::WithParamInterface<RefusedLoad> {};
+
+TEST_P(LoadRefused, IsReportedOnceAndTheGameStartsNew) {
+    ASSERT_EQ(::mkfifo(save_name, 0666), 0);
+    after_start = [] {
+        for (platform::FileCall call : GetParam().refused)
+            platform::inject_file_fault(call, EACCES);
+    };
+    at_frame = [this](int frame) {
+        if (frame >= 2) backend.stop = true;
+    };
+    EXPECT_EQ(run_in_time("2"), 0);
+    ASSERT_EQ(backend.error_boxes.size(), 1u);
+    EXPECT_NE(backend.error_boxes[0].title.find("#70 "), std::string::npos)
+        << backend.error_boxes[0].title;
+    EXPECT_EQ(game::hero.facing, 2) << "a new game";
+    EXPECT_EQ(game::hero.inside, 0);
+    EXPECT_EQ(game::save.point, 0);
+    EXPECT_EQ(backend.frames_displayed, 2);
+    EXPECT_TRUE(fs::is_fifo(save_name));
+    EXPECT_EQ(entries("."), std::set<std::string>{save_name});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoadRefused,
+    ::testing::Values(RefusedLoad{"Fifo", {}},
+                      RefusedLoad{"FifoThePlayerMayOnlyRead",
+                                  {platform::FileCall::open_read_write}},
+                      RefusedLoad{"FifoThePlayerMayOnlyWrite",
+                                  {platform::FileCall::open_read_write,
+                                   platform::FileCall::open_read_only}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The window closed ---------------------------------------------------------------

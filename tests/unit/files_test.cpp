@@ -1,17 +1,27 @@
 // Binary files: creation, reads past the end, growth, kept bytes, the
-// read-only and write-only fallbacks, the error numbers, and the copy that
-// replaces the file at close. Each case runs in a fresh temporary folder.
+// read-only and write-only fallbacks, the error numbers, files that are no
+// regular files, long and sparse files, and the copy that replaces the file
+// at close. Each case runs in a fresh temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -89,6 +99,57 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(name.c_str(), &st), 0);
         return st.st_ino;
+    }
+    static struct stat status(const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name.c_str(), &st), 0);
+        return st;
+    }
+    // size bytes at offset of the file, 0 past its end.
+    static Bytes read_range(const std::string& name, std::uint64_t offset, std::size_t size) {
+        Bytes b(size, 0);
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_GE(::pread(fd, b.data(), size, static_cast<off_t>(offset)), 0);
+        ::close(fd);
+        return b;
+    }
+    // Writes bytes at offset and makes the file length bytes long.
+    static void shape_file(const std::string& name, std::uint64_t length,
+                           std::initializer_list<std::pair<std::uint64_t, Bytes>> extents) {
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        for (const auto& [offset, bytes] : extents)
+            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+                      static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
+        ::close(fd);
+    }
+    // The 38 fields of a save, as the game writes them: 4..148, then 156.
+    static void write_save_fields(std::uint8_t value) {
+        for (int position = 4; position <= 148; position += 4)
+            write_at(position, Bytes(4, static_cast<std::uint8_t>(value + position)));
+        write_at(156, Bytes(4, value));
+    }
+    // Bytes b with the 38 fields of write_save_fields(value) over them.
+    static Bytes with_save_fields(Bytes b, std::uint8_t value) {
+        if (b.size() < 159) b.resize(159, 0);
+        for (int position = 4; position <= 148; position += 4)
+            std::fill_n(b.begin() + position - 1, 4, static_cast<std::uint8_t>(value + position));
+        std::fill_n(b.begin() + 155, 4, value);
+        return b;
+    }
+
+    // Runs call on a thread of its own; false when it has not returned within
+    // two seconds. A call stuck in the open of the FIFO `fifo` is then freed
+    // by opening the FIFO's other end, so that the case fails, not hangs.
+    static bool returns_in_time(const std::function<void()>& call, const char* fifo) {
+        auto done = std::async(std::launch::async, call);
+        if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+        const int other_end = ::open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        done.wait();
+        if (other_end >= 0) ::close(other_end);
+        return false;
     }
 };
 
@@ -259,6 +320,155 @@ TEST_F(FilesTest, FolderWithoutRoomForACopyGetsTheBytesInPlace) {
     EXPECT_TRUE(backend.error_boxes.empty());
 }
 
+// ---- Long and sparse files -----------------------------------------------------------
+
+// A save costs the same whatever follows its 159 bytes: the fields change,
+// every other byte and the length stay, holes stay holes. A file of a
+// save's size is replaced by a copy; a longer one is written in place.
+TEST_F(FilesTest, ASaveChangesOnlyItsFieldsWhateverFollowsThem) {
+    constexpr std::uint64_t kib = 1024, gib = kib * kib * kib;
+    struct Case {
+        const char* name;
+        std::uint64_t length;
+        std::uint64_t tail_at;  // a block of other bytes there; 0 for none
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a save", 159, 0, true},
+        {"a sparse tail that is still copied", 64 * kib, 32 * kib, true},
+        {"a tail just too long to copy", 64 * kib + 1, 32 * kib, false},
+        {"a sparse file of 1 GB", gib, gib / 2, false},
+    };
+    const Bytes tail(4096, 0x5a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes head = pattern(std::min<std::uint64_t>(c.length, 180));
+        if (c.tail_at)
+            shape_file(save_name, c.length, {{0, head}, {c.tail_at, tail}});
+        else
+            shape_file(save_name, c.length, {{0, head}});
+        const struct stat before = status(save_name);
+
+        ASSERT_TRUE(platform::open_file(save_name, 1));
+        write_save_fields(3);
+        EXPECT_TRUE(platform::close_file(1));
+
+        const struct stat after = status(save_name);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_LE(after.st_blocks, before.st_blocks + 8) << "a hole was filled";
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        Bytes want = with_save_fields(head, 3);
+        want.resize(head.size());
+        EXPECT_EQ(read_range(save_name, 0, head.size()), want);
+        if (c.tail_at) {
+            EXPECT_EQ(read_range(save_name, c.tail_at, tail.size()), tail);
+            EXPECT_EQ(read_range(save_name, 8 * kib, 16), Bytes(16, 0));
+            EXPECT_EQ(read_range(save_name, c.length - 16, 16), Bytes(16, 0));
+        }
+        EXPECT_EQ(entries(), std::set<std::string>{save_name});
+    }
+    EXPECT_TRUE(backend.error_boxes.empty());
+}
+
+// In place, a save's fields go down in one write, with the four unused
+// bytes between them read back from the file: all of them or none.
+TEST_F(FilesTest, LongFileWhoseSaveFailsKeepsItsOldFields) {
+    struct Case {
+        FileCall call;
+        int fault;
+    };
+    const Case cases[] = {{FileCall::write, EIO}, {FileCall::write, ENOSPC}, {FileCall::read, EIO}};
+    for (const auto& c : cases) {
+        backend.error_boxes.clear();
+        shape_file(save_name, 1 << 20, {{0, pattern(180)}});
+        ASSERT_TRUE(platform::open_file(save_name, 1));
+        write_save_fields(3);
+        platform::inject_file_fault(c.call, c.fault);
+        EXPECT_FALSE(platform::close_file(1));
+        platform::clear_file_faults();
+        EXPECT_EQ(errors(), std::vector<int>{75}) << c.fault;
+        EXPECT_EQ(read_range(save_name, 0, 180), pattern(180)) << c.fault;
+    }
+}
+
+// ---- Copies left behind --------------------------------------------------------------
+
+// The next save removes the named copies of programs that are gone, and
+// only those.
+TEST_F(FilesTest, SaveRemovesCopiesLeftByAProgramThatIsGone) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string of_gone = std::to_string(gone), of_mine = std::to_string(::getpid());
+    const std::set<std::string> stale = {".trmkp.dat." + of_gone + "-0.tmp",
+                                         ".trmkp.dat." + of_gone + "-17.tmp"};
+    const std::set<std::string> kept = {
+        save_name,
+        ".trmkp.dat." + of_mine + "-0.tmp",  // a running program's
+        ".trmkp.dat.notes.tmp",
+        ".trmkp.dat." + of_gone + "-.tmp",
+        "trmkp.dat." + of_gone + "-0.tmp",
+        ".other.dat." + of_gone + "-0.tmp",
+    };
+    for (std::uint64_t length : {std::uint64_t{159}, std::uint64_t{1} << 20}) {
+        SCOPED_TRACE(length);
+        shape_file(save_name, length, {{0, pattern(159)}});
+        for (const auto& name : stale) write_file(name, pattern(159));
+        for (const auto& name : kept)
+            if (name != save_name) write_file(name, pattern(3));
+        ASSERT_TRUE(platform::open_file(save_name, 1));
+        write_save_fields(3);
+        EXPECT_TRUE(platform::close_file(1));
+        EXPECT_EQ(entries(), kept);
+        EXPECT_EQ(read_range(save_name, 0, 159), with_save_fields(pattern(159), 3));
+    }
+}
+
+// A program killed while it writes the copy (here by the file size limit,
+// at the copy's second write) keeps its old save. The copy has no name
+// until it is whole, so nothing is left; where it must be named from the
+// start, the next save removes it.
+TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy) {
+    struct Case {
+        const char* name;
+        int unnamed_fault;       // staged for the copy without a name
+        std::size_t left_after;  // entries after the kill
+    };
+    const Case cases[] = {{"unnamed copy", 0, 1}, {"named copy", EOPNOTSUPP, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(save_name, pattern(159));
+        platform::inject_file_fault(FileCall::create_unnamed, c.unnamed_fault);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{100, 100};
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            platform::open_file(save_name, 1);
+            write_save_fields(3);
+            platform::close_file(1);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        platform::clear_file_faults();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_EQ(read_file(save_name), pattern(159));
+        EXPECT_EQ(entries().size(), c.left_after);
+
+        ASSERT_TRUE(platform::open_file(save_name, 1));
+        write_save_fields(4);
+        EXPECT_TRUE(platform::close_file(1));
+        EXPECT_EQ(read_file(save_name), with_save_fields(pattern(159), 4));
+        EXPECT_EQ(entries(), std::set<std::string>{save_name});
+    }
+}
+
 // ---- Errors ------------------------------------------------------------------------------
 
 TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
@@ -277,7 +487,13 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
         {"no device", save_name, ENXIO, 68, "Device unavailable"},
         {"anything else", save_name, EINVAL, 53, "File not found"},
         {"empty name", "", 0, 53, "File not found"},
+        {"a link loop", "loop.a", 0, 53, "File not found"},
+        {"a link loop on the way", "loop.a/trmkp.dat", 0, 53, "File not found"},
+        {"a name too long", std::string(300, 'n'), 0, 53, "File not found"},
+        {"a path too long", "./" + std::string(5000, '/') + save_name, 0, 53, "File not found"},
     };
+    fs::create_symlink("loop.b", "loop.a");
+    fs::create_symlink("loop.a", "loop.b");
     for (const auto& c : cases) {
         backend.error_boxes.clear();
         write_file(save_name, {1});
@@ -297,6 +513,67 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
         EXPECT_EQ(errors(), std::vector<int>{52}) << c.name;
     }
     EXPECT_FALSE(fs::exists("no"));
+    EXPECT_EQ(entries(), (std::set<std::string>{save_name, "loop.a", "loop.b"}));
+}
+
+// A FIFO, socket, device or folder under the name: refused at once, never a
+// wait for another program, and left as it was.
+TEST_F(FilesTest, WhatIsNoRegularFileIsRefusedAtOnceWithSeventy) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<FileCall> refused;  // open attempts the system refuses
+        fs::file_type type;
+    };
+    const auto fifo = [] { ASSERT_EQ(::mkfifo(save_name, 0666), 0); };
+    const Case cases[] = {
+        {"a FIFO", fifo, {}, fs::file_type::fifo},
+        {"a FIFO that may only be read", fifo, {FileCall::open_read_write}, fs::file_type::fifo},
+        {"a FIFO that may only be written",
+         fifo,
+         {FileCall::open_read_write, FileCall::open_read_only},
+         fs::file_type::fifo},
+        {"a socket",
+         [] {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strcpy(address.sun_path, save_name);
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(s);
+         },
+         {},
+         fs::file_type::socket},
+        {"a device, through a link",
+         [] { fs::create_symlink("/dev/null", save_name); },
+         {},
+         fs::file_type::character},
+        {"a folder", [] { fs::create_directory(save_name); }, {}, fs::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        backend.error_boxes.clear();
+        fs::remove(save_name);
+        c.make();
+        for (FileCall call : c.refused) platform::inject_file_fault(call, EACCES);
+        bool opened = true;
+        EXPECT_TRUE(returns_in_time([&] { opened = platform::open_file(save_name, 1); },
+                                    save_name))
+            << c.name << ": the open waits";
+        platform::clear_file_faults();
+        EXPECT_FALSE(opened) << c.name;
+        EXPECT_EQ(errors(), std::vector<int>{70}) << c.name;
+        if (!backend.error_boxes.empty()) {
+            EXPECT_NE(backend.error_boxes[0].text.find("Permission denied"), std::string::npos);
+        }
+        EXPECT_EQ(fs::status(save_name).type(), c.type) << c.name;
+
+        // Nothing was opened: the file number is free.
+        backend.error_boxes.clear();
+        Bytes field(4);
+        EXPECT_FALSE(read_at(1, field)) << c.name;
+        EXPECT_EQ(errors(), std::vector<int>{52}) << c.name;
+        platform::abandon_files();
+    }
 }
 
 TEST_F(FilesTest, ClosedOrBadFileNumbersGiveFiftyTwo) {
