@@ -286,7 +286,7 @@ void draw_circle(double cx, double cy, double radius, double colour, where at) {
 
 void draw_pen_path(std::string_view path, where at) {
     if (!walk_pen_path(path, [](int, int, double) {})) {
-        raise_error(5, "Illegal function call", at);
+        raise_error(errors::illegal_function_call, at);
         return;
     }
     double pen_x = g_screen.cursor_x, pen_y = g_screen.cursor_y;

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
+#include "file_faults.h"
 #include "internal.h"
 #include "platform.h"
 #include "runtime.h"
@@ -53,20 +53,12 @@ struct OpenFile {
 
 std::array<OpenFile, highest_file_number + 1> g_files;
 
-// ---- Faults staged by tests --------------------------------------------------------
-
-constexpr int file_call_kinds = static_cast<int>(FileCall::rename) + 1;
-std::array<int, file_call_kinds> g_faults{};
-
-// 0, or the error that a call of this kind must fail with.
-int fault(FileCall call) { return g_faults[static_cast<int>(call)]; }
-
 // ---- System calls, with the staged faults ----------------------------------------
 
 // Non-blocking: a FIFO opens (or fails) at once instead of waiting for its
 // other end. The open fd is still non-blocking; see keep_if_regular.
 int open_with(FileCall call, const std::string& name, int flags) {
-    if (int e = fault(call)) {
+    if (int e = file_fault(call)) {
         errno = e;
         return -1;
     }
@@ -78,7 +70,7 @@ int open_with(FileCall call, const std::string& name, int flags) {
 
 // Reads up to size bytes at offset; the count read (short at the end), or -1.
 long long read_fully(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-    if (int e = fault(FileCall::read)) {
+    if (int e = file_fault(FileCall::read)) {
         errno = e;
         return -1;
     }
@@ -95,7 +87,7 @@ long long read_fully(int fd, std::uint64_t offset, std::uint8_t* out, std::size_
 
 // 0, or the error.
 int write_fully(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
-    if (int e = fault(FileCall::write)) return e;
+    if (int e = file_fault(FileCall::write)) return e;
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n =
@@ -109,7 +101,7 @@ int write_fully(int fd, std::uint64_t offset, const std::uint8_t* data, std::siz
 }
 
 int sync_file(int fd) {
-    if (int e = fault(FileCall::sync)) return e;
+    if (int e = file_fault(FileCall::sync)) return e;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -123,17 +115,17 @@ bool is_refusal(int e) {
 // With O_CREAT, ENOENT and ENOTDIR can only mean a folder of the path is
 // missing or no folder. A link loop or an over-long name is anything else.
 void raise_open_error(int e, where at) {
-    if (is_refusal(e)) return raise_error(70, "Permission denied", at);
-    if (e == ENOENT || e == ENOTDIR) return raise_error(76, "Path not found", at);
+    if (is_refusal(e)) return raise_error(errors::permission_denied, at);
+    if (e == ENOENT || e == ENOTDIR) return raise_error(errors::path_not_found, at);
     if (e == ENXIO || e == ENODEV || e == ENOMEDIUM)
-        return raise_error(68, "Device unavailable", at);
-    raise_error(53, "File not found", at);
+        return raise_error(errors::device_unavailable, at);
+    raise_error(errors::file_not_found, at);
 }
 
 void raise_transfer_error(int e, where at) {
     if (e == EACCES || e == EPERM || e == EROFS || e == EAGAIN || e == EWOULDBLOCK)
-        return raise_error(70, "Permission denied", at);
-    raise_error(75, "Path/File access error", at);
+        return raise_error(errors::permission_denied, at);
+    raise_error(errors::path_file_access, at);
 }
 
 constexpr int not_regular = -1;
@@ -290,8 +282,8 @@ void remove_stale_copies(const OpenFile& f) {
 
 // The copy without a name (it vanishes with the program), or -1.
 int create_unnamed(const OpenFile& f) {
-    const int e = fault(FileCall::create_temp) ? fault(FileCall::create_temp)
-                                               : fault(FileCall::create_unnamed);
+    const int e = file_fault(FileCall::create_temp) ? file_fault(FileCall::create_temp)
+                                                    : file_fault(FileCall::create_unnamed);
     if (e) {
         errno = e;
         return -1;
@@ -318,7 +310,7 @@ bool name_copy(const OpenFile& f, int tmp, std::string& name) {
 
 // The copy with a name from the start, or -1.
 int create_named(const OpenFile& f, std::string& name) {
-    if (int e = fault(FileCall::create_temp)) {
+    if (int e = file_fault(FileCall::create_temp)) {
         errno = e;
         return -1;
     }
@@ -399,7 +391,7 @@ int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
     }
     if (::close(tmp) != 0 && e == 0) e = errno;
     if (e == 0) {
-        if (int r = fault(FileCall::rename))
+        if (int r = file_fault(FileCall::rename))
             e = r;
         else if (::renameat(f.dir_fd, name.c_str(), f.dir_fd, f.base.c_str()) != 0)
             e = errno;
@@ -448,26 +440,20 @@ bool close_entry(int file_number, where at) {
 
 }  // namespace
 
-void inject_file_fault(FileCall call, int error_number) {
-    g_faults[static_cast<int>(call)] = error_number;
-}
-
-void clear_file_faults() { g_faults.fill(0); }
-
 ByteRegion make_byte_region(void* storage, std::size_t length) { return {storage, length}; }
 
 bool open_file(std::string_view name, int file_number, where at) {
     checkpoint();
     if (file_number < 1 || file_number > highest_file_number) {
-        raise_error(52, "Bad file name or number", at);
+        raise_error(errors::bad_file_number, at);
         return false;
     }
     if (open_entry(file_number)) {
-        raise_error(55, "File already open", at);
+        raise_error(errors::file_already_open, at);
         return false;
     }
     if (name.empty() || name.find('\0') != std::string_view::npos) {
-        raise_error(53, "File not found", at);
+        raise_error(errors::file_not_found, at);
         return false;
     }
 
@@ -495,7 +481,7 @@ bool open_file(std::string_view name, int file_number, where at) {
         const int e = errno;
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            raise_error(70, "Permission denied", at);
+            raise_error(errors::permission_denied, at);
         else
             raise_open_error(e, at);
         return false;
@@ -503,7 +489,7 @@ bool open_file(std::string_view name, int file_number, where at) {
     if (int e = keep_if_regular(fd)) {
         ::close(fd);
         if (e == not_regular)
-            raise_error(70, "Permission denied", at);
+            raise_error(errors::permission_denied, at);
         else
             raise_open_error(e, at);
         return false;
@@ -529,12 +515,12 @@ namespace {
 OpenFile* transfer_target(int file_number, double position, long long& offset, where at) {
     OpenFile* f = open_entry(file_number);
     if (!f) {
-        raise_error(52, "Bad file name or number", at);
+        raise_error(errors::bad_file_number, at);
         return nullptr;
     }
     offset = offset_of(position);
     if (offset < 0) {
-        raise_error(63, "Bad record number", at);
+        raise_error(errors::bad_record_number, at);
         return nullptr;
     }
     return f;
@@ -548,7 +534,7 @@ bool file_read_at(int file_number, double position, ByteRegion region, where at)
     OpenFile* f = transfer_target(file_number, position, offset, at);
     if (!f) return false;
     if (f->access == Access::write_only) {
-        raise_error(75, "Path/File access error", at);
+        raise_error(errors::path_file_access, at);
         return false;
     }
     if (region.size == 0) return true;
@@ -570,7 +556,7 @@ bool file_write_at(int file_number, double position, ByteRegion region, where at
     OpenFile* f = transfer_target(file_number, position, offset, at);
     if (!f) return false;
     if (f->access == Access::read_only) {
-        raise_error(75, "Path/File access error", at);
+        raise_error(errors::path_file_access, at);
         return false;
     }
     if (region.size == 0) return true;

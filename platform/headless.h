@@ -68,22 +68,4 @@ private:
     void record(SoundEvent::Kind kind, std::string_view file, std::int32_t handle);
 };
 
-// Faults of the file layer, for tests: root ignores permission bits, so a
-// refused open or a failing disk is staged here. Every system call of the
-// given kind fails with error_number until the faults are cleared;
-// platform::start clears them too.
-enum class FileCall {
-    open_read_write,
-    open_read_only,
-    open_write_only,
-    read,            // reading the open file
-    create_temp,     // the new copy made at close_file, with or without a name
-    create_unnamed,  // the copy without a name; failing, it is named from the start
-    write,           // any write at close_file, copy or in place
-    sync,
-    rename,
-};
-void inject_file_fault(FileCall call, int error_number);
-void clear_file_faults();
-
 }  // namespace platform

@@ -89,11 +89,11 @@ void checkpoint() {
     throw ProgramEnd{0};
 }
 
-void raise_error(int number, std::string_view message, where at) {
+void raise_error(RuntimeError error, where at) {
     const std::string title =
-        "Unhandled Error #" + std::to_string(number) + " - " + program_file_name();
+        "Unhandled Error #" + std::to_string(error.number) + " - " + program_file_name();
     const std::string text = "Line " + std::to_string(at.line()) + " in main module\n" +
-                             std::string(message) + "\n\nContinue?";
+                             std::string(error.message) + "\n\nContinue?";
     if (backend().ask_continue(title, text)) return;
     // Ending here may interrupt a save half-way: the old file is kept whole
     // rather than committing part of the new one.

@@ -38,10 +38,28 @@ int run_program(Fn&& fn) {
     return 0;
 }
 
-// Reports runtime error `number` through the backend's error box. Returns
-// when the player goes on; ends the program (throws ProgramEnd) otherwise.
-void raise_error(int number, std::string_view message,
-                 where at = where::current());
+// A runtime error: its number and its message in the error box.
+struct RuntimeError {
+    int number;
+    std::string_view message;
+};
+
+// Every runtime error the platform raises.
+namespace errors {
+inline constexpr RuntimeError illegal_function_call{5, "Illegal function call"};
+inline constexpr RuntimeError bad_file_number{52, "Bad file name or number"};
+inline constexpr RuntimeError file_not_found{53, "File not found"};
+inline constexpr RuntimeError file_already_open{55, "File already open"};
+inline constexpr RuntimeError bad_record_number{63, "Bad record number"};
+inline constexpr RuntimeError device_unavailable{68, "Device unavailable"};
+inline constexpr RuntimeError permission_denied{70, "Permission denied"};
+inline constexpr RuntimeError path_file_access{75, "Path/File access error"};
+inline constexpr RuntimeError path_not_found{76, "Path not found"};
+}  // namespace errors
+
+// Reports the error through the backend's error box. Returns when the
+// player goes on; ends the program (throws ProgramEnd) otherwise.
+void raise_error(RuntimeError error, where at = where::current());
 
 // Throws ProgramEnd when the backend asks to stop; waits while paused.
 void checkpoint();

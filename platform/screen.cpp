@@ -17,7 +17,7 @@ ScreenState g_screen;
 bool colour_index(double colour, int& out, where at) {
     const double c = round_half_even(colour);
     if (!(c >= 0.0 && c <= 255.0)) {  // also catches NaN
-        raise_error(5, "Illegal function call", at);
+        raise_error(errors::illegal_function_call, at);
         return false;
     }
     out = static_cast<int>(c);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "file_faults.h"
 #include "game/harness.h"
 
 namespace {

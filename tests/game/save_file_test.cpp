@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures/save_files.h"
+#include "file_faults.h"
 #include "harness.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "file_faults.h"
 #include "headless.h"
 #include "platform.h"
 #include "runtime.h"

@@ -179,7 +179,7 @@ TEST_F(RuntimeTest, EndProgramStopsTheSoundsAndRunProgramGivesExitCodeZero) {
 
 TEST_F(RuntimeTest, ErrorBoxNamesTheErrorTheProgramAndTheLine) {
     const auto at = platform::where::current();
-    platform::raise_error(75, "Path/File access error", at);
+    platform::raise_error(platform::errors::path_file_access, at);
     ASSERT_EQ(backend.error_boxes.size(), 1u);
     EXPECT_EQ(backend.error_boxes[0].title, "Unhandled Error #75 - unit_tests");
     EXPECT_EQ(backend.error_boxes[0].text,
@@ -190,7 +190,7 @@ TEST_F(RuntimeTest, ErrorBoxNamesTheErrorTheProgramAndTheLine) {
 
 TEST_F(RuntimeTest, ErrorBoxNoEndsTheProgram) {
     backend.error_answer = false;
-    EXPECT_TRUE(ends_program([] { platform::raise_error(5, "Illegal function call"); }));
+    EXPECT_TRUE(ends_program([] { platform::raise_error(platform::errors::illegal_function_call); }));
     EXPECT_EQ(backend.error_boxes.size(), 1u);
     EXPECT_EQ(stop_all_count(), 1);
 }

@@ -1,0 +1,10 @@
+// The shipped program's file faults: none. Test programs bring their own
+// table (tests/support/file_faults.cpp), which the linker finds first.
+#include "file_faults.h"
+
+namespace platform {
+
+int file_fault(FileCall) { return 0; }
+void clear_file_faults() {}
+
+}  // namespace platform
