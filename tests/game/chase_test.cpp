@@ -15,8 +15,9 @@ class ChaseTest : public testing_support::SectionTest {
 protected:
     void SetUp() override {
         SectionTest::SetUp();
+        // Off the diagonal, so that x and y cannot stand in for each other.
         hero.x = 100;
-        hero.y = 100;
+        hero.y = 60;
         hero.health = 100;
         // Every slot far from the hero and alive, unless a case says so.
         for (int k = 1; k <= 8; ++k) place(k, 10.0f * k, 20);
@@ -63,7 +64,7 @@ TEST_F(ChaseTest, TickStepsTheChaseOnlyAtExactlyFourteen) {
         EXPECT_EQ(game::enemy_chase(), c.flow);
         EXPECT_EQ(chase.tick, c.tick_after);
         EXPECT_EQ(enemy[1].x, c.moves ? 91 : 90);
-        EXPECT_EQ(enemy[1].y, c.moves ? 81 : 80);
+        EXPECT_EQ(enemy[1].y, c.moves ? 79 : 80);
     }
 }
 
@@ -75,13 +76,18 @@ TEST_F(ChaseTest, StepsMoveOnePixelPerAxis) {
         float chase_x, chase_y;
         float flee_x, flee_y;
     };
+    // The hero stands at (100, 60).
     const Case cases[] = {
-        {90, 80, 91, 81, 89, 79},        // up left of the hero
-        {110, 120, 109, 119, 111, 121},  // down right
-        {100, 80, 100, 81, 100, 79},     // level in x
-        {130, 100, 129, 100, 131, 100},  // level in y
-        {99, 101, 100, 100, 98, 102},    // one pixel off on both
-        {100, 100, 100, 100, 100, 100},  // on the hero
+        {90, 40, 91, 41, 89, 39},        // up left of the hero
+        {110, 80, 109, 79, 111, 81},     // down right
+        {90, 80, 91, 79, 89, 81},        // down left, y between the hero's y and x
+        {120, 40, 119, 41, 121, 39},     // up right, y below the hero's x
+        {60, 100, 61, 99, 59, 101},      // the hero's point mirrored
+        {100, 30, 100, 31, 100, 29},     // level in x
+        {130, 60, 129, 60, 131, 60},     // level in y
+        {60, 60, 61, 60, 59, 60},        // level in y at the hero's y
+        {99, 61, 100, 60, 98, 62},       // one pixel off on both
+        {100, 60, 100, 60, 100, 60},     // on the hero
         {-400, 900, -399, 899, -401, 901},
     };
     for (const Case& c : cases) {
@@ -109,14 +115,14 @@ TEST_F(ChaseTest, StepsMoveOnePixelPerAxis) {
     }
 }
 
-// A hero standing at (100, 100), an enemy from (90, 80): diagonal until x
-// is level, then straight down; it hurts once on arrival and then stays.
+// A hero standing at (100, 60), an enemy from (80, 70): diagonal until y
+// is level, then straight right; it hurts once on arrival and then stays.
 TEST_F(ChaseTest, EnemyWalksInEveryFourteenthFrameAndHurtsOnce) {
-    place(1, 90, 80, 9);
+    place(1, 80, 70, 9);
     std::vector<std::pair<float, float>> want;
-    for (int i = 1; i <= 10; ++i) want.push_back({90.0f + i, 80.0f + i});
-    for (int i = 1; i <= 10; ++i) want.push_back({100, 90.0f + i});
-    for (int i = 0; i < 3; ++i) want.push_back({100, 100});
+    for (int i = 1; i <= 10; ++i) want.push_back({80.0f + i, 70.0f - i});
+    for (int i = 1; i <= 10; ++i) want.push_back({90.0f + i, 60});
+    for (int i = 0; i < 3; ++i) want.push_back({100, 60});
 
     for (size_t step = 0; step < want.size(); ++step) {
         SCOPED_TRACE("chase step " + std::to_string(step + 1));
@@ -155,12 +161,13 @@ TEST_F(ChaseTest, OnlyAnExactActiveUnhurtContactHurts) {
         {"has hurt already", 0, 0, 1, 1, 1, false},
         {"killed by a weapon this frame, was active", 0, 0, 0, 1, 0, true},
         {"killed in its spawn frame", 0, 0, 0, 0, 0, false},
+        {"on the hero's point mirrored", -40, 40, 1, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         backend.sounds.clear();
-        place(6, 100 + c.dx, 100 + c.dy, 7);
+        place(6, 100 + c.dx, 60 + c.dy, 7);
         enemy[6].alive = c.alive;
         enemy[6].active = c.active;
         enemy[6].hasHit = c.hasHit;
@@ -173,7 +180,7 @@ TEST_F(ChaseTest, OnlyAnExactActiveUnhurtContactHurts) {
 
 TEST_F(ChaseTest, NoContactDamageIndoors) {
     hero.inside = 1;
-    place(2, 100, 100, 50);
+    place(2, 100, 60, 50);
     EXPECT_EQ(game::contact_damage(), game::Flow::next);
     EXPECT_EQ(hero.health, 100);
     EXPECT_EQ(enemy[2].hasHit, 0);
@@ -181,8 +188,8 @@ TEST_F(ChaseTest, NoContactDamageIndoors) {
 }
 
 TEST_F(ChaseTest, TwoEnemiesOnTheHeroBothHurtInSlotOrder) {
-    place(2, 100, 100, 12);
-    place(7, 100, 100, 5);
+    place(2, 100, 60, 12);
+    place(7, 100, 60, 5);
     EXPECT_EQ(game::contact_damage(), game::Flow::next);
     EXPECT_EQ(hero.health, 83);
     EXPECT_EQ(hits(), 2);
@@ -208,8 +215,8 @@ TEST_F(ChaseTest, DeathStopsTheSlotLoop) {
         SetUp();
         backend.sounds.clear();
         hero.health = c.health;
-        place(3, 100, 100, c.damage);
-        place(5, 100, 100, 1);
+        place(3, 100, 60, c.damage);
+        place(5, 100, 60, 1);
         place(8, 300, 20);
         enemy[8].active = 0;  // new this frame
         const bool dies = c.flow == game::Flow::death;
@@ -261,18 +268,20 @@ TEST(ChaseGame, SpModeFleesEveryFrame) {
     std::vector<std::pair<float, float>> seen;
     run.on_frame = [&](int frame) {
         if (frame == 3) {
+            hero.x = 100;  // off the diagonal
+            hero.y = 60;
             spMode.on = 1;
             spMode.darkDone = 1;
             game::inventory.spCharges = 1;
             chase.tick = 13;  // the chase would step in this frame
-            enemy[1].x = hero.x - 10;
-            enemy[1].y = hero.y - 20;
+            enemy[1].x = hero.x - 10;  // y between the hero's y and x
+            enemy[1].y = hero.y + 20;
         }
         if (frame > 3) seen.push_back({enemy[1].x - hero.x, enemy[1].y - hero.y});
     };
     run.stop_at = 6;
     run.run();
-    const std::vector<std::pair<float, float>> want = {{-11, -21}, {-12, -22}, {-13, -23}};
+    const std::vector<std::pair<float, float>> want = {{-11, 21}, {-12, 22}, {-13, 23}};
     EXPECT_EQ(seen, want);
     EXPECT_EQ(chase.tick, 0);
 }

@@ -9,8 +9,8 @@ class PowersTest : public testing_support::SectionTest {
 protected:
     void SetUp() override {
         SectionTest::SetUp();
-        game::hero.x = 100;
-        game::hero.y = 100;
+        game::hero.x = 100;  // off the diagonal
+        game::hero.y = 60;
     }
 
     int files(const std::string& name) const {
@@ -89,10 +89,10 @@ TEST_F(PowersTest, TheLastCrossTakenDuringAFlashStallsItWhite) {
 TEST_F(PowersTest, FirstSpModeDarkensForNineFramesThenDarkSounds) {
     game::inventory.spCharges = 1;
     game::spMode.on = 1;
-    game::enemy[1].x = 90;  // above left of the hero
+    game::enemy[1].x = 90;  // below left of the hero
     game::enemy[1].y = 80;
     game::enemy[2].x = 100;  // on the hero's pixel: stays
-    game::enemy[2].y = 100;
+    game::enemy[2].y = 60;
     for (int f = 1; f <= 14; ++f) {
         SCOPED_TRACE("SP frame " + std::to_string(f));
         game::screen.background = untouched;
@@ -104,9 +104,9 @@ TEST_F(PowersTest, FirstSpModeDarkensForNineFramesThenDarkSounds) {
         EXPECT_EQ(files("dark.ogg"), f < 10 ? 0 : 1);
         EXPECT_EQ(game::chase.tick, 0);
         EXPECT_EQ(game::enemy[1].x, 90 - f);
-        EXPECT_EQ(game::enemy[1].y, 80 - f);
+        EXPECT_EQ(game::enemy[1].y, 80 + f);
         EXPECT_EQ(game::enemy[2].x, 100);
-        EXPECT_EQ(game::enemy[2].y, 100);
+        EXPECT_EQ(game::enemy[2].y, 60);
     }
     EXPECT_EQ(game::inventory.spCharges, 1);  // the mode uses no charges
 }
