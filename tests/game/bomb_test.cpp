@@ -310,6 +310,7 @@ TEST(BombInTheGame, TheHerosOwnBlastEndsTheFrameOnTheDeathScreen) {
         sword_frames = 0;
     };
     run.keys[2] = {"\r"};  // waits for the death screen's line
+    run.stop_at = 10;  // a broken ending fails here instead of running on
     run.run();
     EXPECT_TRUE(run.ended_by_program);
     EXPECT_EQ(run.frames, 2);

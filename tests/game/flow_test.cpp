@@ -191,6 +191,7 @@ TEST(GameFlow, AnEnemysLastTouchEndsOnTheDeathScreen) {
     };
     // The touch comes before the key loop: these wait for the death screen.
     run.keys[2] = {"o", "k", "\r"};
+    run.stop_at = 10;  // a broken ending fails here instead of running on
     run.run();
     EXPECT_TRUE(run.ended_by_program);
     EXPECT_EQ(run.frames, 2);
@@ -215,6 +216,7 @@ TEST(GameFlow, TheEighthStarEndsOnTheWinScreen) {
         game::inventory.stars = 7;
     };
     run.keys[2] = {" "};  // taken by the win screen's first pass
+    run.stop_at = 10;  // a broken ending fails here instead of running on
     run.run();
     EXPECT_TRUE(run.ended_by_program);
     EXPECT_EQ(run.frames, 3);  // the frame heads of frames 1, 2 and one win pass
