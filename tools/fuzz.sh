@@ -63,8 +63,8 @@ for t in "${targets[@]}"; do
     mkdir -p "$out/seeds/$t"
     cp assets/*.ogg "$out/seeds/$t/"
     seeds=("$out/seeds/$t")
-    # As long as the longest sound file: the kept input that decodes past
-    # the length bound would slow every run to a crawl.
+    # No longer than the longest sound file: a longer input can decode to
+    # millions of samples and slows every run to a crawl.
     options+=(-max_len=20000)
   fi
   echo "== $t: $seconds s"
