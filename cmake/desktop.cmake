@@ -7,13 +7,14 @@ find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLUT REQUIRED IMPORTED_TARGET glut)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 
 file(GLOB PLATFORM_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/desktop/*.cpp)
 add_library(platform_desktop STATIC ${PLATFORM_DESKTOP_SOURCES})
 target_include_directories(platform_desktop PUBLIC ${CMAKE_SOURCE_DIR}/platform/desktop)
 target_link_libraries(platform_desktop PUBLIC
   platform_core GLEW::GLEW PkgConfig::GLUT OpenGL::GL OpenGL::GLX
-  PkgConfig::OPENAL stb X11::X11 Threads::Threads)
+  PkgConfig::OPENAL PkgConfig::VORBISFILE X11::X11 Threads::Threads)
 
 add_executable(moorkeep ${CMAKE_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(moorkeep PRIVATE game platform_desktop)
@@ -42,9 +43,10 @@ if(MOORKEEP_TESTS)
   if(DESKTOP_TEST_SOURCES)
     add_executable(desktop_tests ${DESKTOP_TEST_SOURCES})
     target_link_libraries(desktop_tests PRIVATE platform_desktop GTest::gtest_main)
-    target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/fuzz)
     target_compile_definitions(desktop_tests PRIVATE
-      MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+      MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets"
+      MOORKEEP_FUZZ_INPUTS="${CMAKE_SOURCE_DIR}/tests/fuzz_regress")
     gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
   endif()
 endif()

@@ -59,7 +59,7 @@ if(TARGET platform_desktop AND THREAD_TEST_SOURCES)
   target_include_directories(platform_desktop_tsan PUBLIC ${CMAKE_SOURCE_DIR}/platform/desktop)
   target_link_libraries(platform_desktop_tsan PUBLIC
     platform_core_tsan GLEW::GLEW PkgConfig::GLUT OpenGL::GL OpenGL::GLX
-    PkgConfig::OPENAL stb X11::X11 Threads::Threads)
+    PkgConfig::OPENAL PkgConfig::VORBISFILE X11::X11 Threads::Threads)
 
   add_executable(desktop_thread_tests ${THREAD_TEST_SOURCES})
   target_link_libraries(desktop_thread_tests PRIVATE game_tsan platform_desktop_tsan GTest::gtest_main)

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "headless.h"
+#include "ogg_decode.h"
+#include "ogg_pages.h"
 #include "platform.h"
 #include "runtime.h"
 #include "sections.h"
@@ -55,8 +57,10 @@ char g_scratch[] = "/tmp/moorkeep-fuzz-XXXXXX";
 
 void remove_scratch_folder() {
     if (::chdir("/") != 0) return;
-    const std::string file = std::string(g_scratch) + "/trmkp.dat";
-    std::remove(file.c_str());
+    for (const char* name : {"/trmkp.dat", "/sound.ogg"}) {
+        const std::string file = std::string(g_scratch) + name;
+        std::remove(file.c_str());
+    }
     ::rmdir(g_scratch);
 }
 
@@ -202,6 +206,28 @@ void pen_path(const std::uint8_t* data, std::size_t size) {
         ex < 320 && ey >= 0 && ey < 200)
         require(platform::pixel(static_cast<int>(ex), static_cast<int>(ey)) == colour,
                 "the pen's end point is not drawn");
+}
+
+void sound_file_decode(const std::uint8_t* data, std::size_t size) {
+    enter_scratch_folder();
+    {
+        const std::vector<std::uint8_t> bytes = with_page_checksums(data, size);
+        std::ofstream out("sound.ogg", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    using namespace platform::desktop;
+    Pcm pcm;
+    if (!decode_ogg("sound.ogg", pcm)) {
+        require(pcm.channels == 0 && pcm.samples.empty(), "a failed decode left a sound");
+        return;
+    }
+    require(pcm.channels == 1 || pcm.channels == 2, std::to_string(pcm.channels) + " channels");
+    require(pcm.rate >= min_sound_rate && pcm.rate <= max_sound_rate,
+            "a rate of " + std::to_string(pcm.rate));
+    require(!pcm.samples.empty() && pcm.samples.size() % pcm.channels == 0,
+            std::to_string(pcm.samples.size()) + " samples");
+    require(pcm.samples.size() <= max_sound_samples,
+            std::to_string(pcm.samples.size()) + " samples, over the bound");
 }
 
 }  // namespace fuzz_targets

@@ -24,4 +24,8 @@ void number_text(const std::uint8_t* data, std::size_t size);
 // A start point and colour from the first bytes, the rest as a pen path.
 void pen_path(const std::uint8_t* data, std::size_t size);
 
+// The bytes, with their Ogg page checksums made right, as a sound file
+// decoded whole: a sound within the decoder's bounds, or none.
+void sound_file_decode(const std::uint8_t* data, std::size_t size);
+
 }  // namespace fuzz_targets

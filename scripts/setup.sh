@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config
   libglew-dev freeglut3-dev libgl-dev libx11-dev
-  libopenal-dev libstb-dev
+  libopenal-dev libvorbis-dev
   zenity console-data
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick

@@ -4,22 +4,25 @@
 # the given time. The saved inputs of tests/fuzz_regress/<target>/ seed the
 # runs; new finds go to build-fuzz/corpus/<target>/, crashes to
 # build-fuzz/artifacts/. Copy a crash into tests/fuzz_regress/<target>/ to
-# keep it as a regression case (ctest replays that folder).
+# keep it as a regression case (ctest replays that folder). The sound
+# decoder's runs start from the ten sound files as well. libvorbisfile is
+# the system's, not instrumented: the fuzzer sees no coverage inside it,
+# only its crashes.
 #
 #   tools/fuzz.sh [seconds per target] [target ...]
-#   targets: save_file_load number_text pen_path (default: all three)
+#   targets: save_file_load number_text pen_path sound_file_decode (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(save_file_load number_text pen_path)
+[ ${#targets[@]} -gt 0 ] || targets=(save_file_load number_text pen_path sound_file_decode)
 
 out=$PWD/build-fuzz  # absolute: the save-file target works in a folder of its own
 cxx=${CXX:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-       -fno-sanitize-recover=all -Iplatform -Igame -Ifuzz -I"$out/generated")
+       -fno-sanitize-recover=all -Iplatform -Iplatform/desktop -Igame -Ifuzz -I"$out/generated")
 jobs=$(nproc 2>/dev/null || echo 2)
 
 mkdir -p "$out/obj" "$out/generated" "$out/artifacts"
@@ -30,7 +33,7 @@ fi
 # The runtime core, the game and the target bodies, instrumented for coverage.
 objects=()
 stale=()
-for src in platform/*.cpp game/*.cpp fuzz/targets.cpp; do
+for src in platform/*.cpp platform/desktop/ogg_decode.cpp game/*.cpp fuzz/targets.cpp; do
   obj="$out/obj/$(echo "$src" | tr / _).o"
   objects+=("$obj")
   if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] ||
@@ -45,17 +48,28 @@ fi
 
 for t in "${targets[@]}"; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer -DFUZZ_TARGET="$t" fuzz/entry.cpp "${objects[@]}" \
-    -lpthread -o "$out/fuzz_$t"
+    $(pkg-config --libs vorbisfile) -lpthread -o "$out/fuzz_$t"
 done
 
 status=0
 for t in "${targets[@]}"; do
   corpus="$out/corpus/$t"
   mkdir -p "$corpus" "tests/fuzz_regress/$t"
+  seeds=()
+  options=()
+  [ -f "fuzz/$t.dict" ] && options+=(-dict="$PWD/fuzz/$t.dict")
+  if [ "$t" = sound_file_decode ]; then
+    mkdir -p "$out/seeds/$t"
+    cp assets/*.ogg "$out/seeds/$t/"
+    seeds=("$out/seeds/$t")
+    # No longer than the longest sound file: a longer input can decode to
+    # millions of samples and slows every run to a crawl.
+    options+=(-max_len=20000)
+  fi
   echo "== $t: $seconds s"
   # -timeout: an input that takes longer than 10 s is a hang, and a find.
-  if ! "$out/fuzz_$t" "$corpus" "$PWD/tests/fuzz_regress/$t" -max_total_time="$seconds" \
-       -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$out/fuzz_$t" "$corpus" "$PWD/tests/fuzz_regress/$t" "${seeds[@]}" -max_total_time="$seconds" \
+       -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" \
        -artifact_prefix="$out/artifacts/$t-" 2>&1 | tee "$out/$t.log" | grep -E '^(#|==|SUMMARY|fuzz check|stat::)' | tail -n 12; then
     :
   fi

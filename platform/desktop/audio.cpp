@@ -2,28 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <stb/stb_vorbis.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 namespace platform::desktop {
-
-bool decode_ogg(const std::string& path, Pcm& out) {
-    int channels = 0, rate = 0;
-    short* data = nullptr;
-    const int frames = stb_vorbis_decode_filename(path.c_str(), &channels, &rate, &data);
-    if (frames <= 0 || !data || channels < 1 || channels > 2) {
-        std::free(data);
-        return false;
-    }
-    out.channels = channels;
-    out.rate = rate;
-    out.samples.assign(data, data + static_cast<std::size_t>(frames) * channels);
-    std::free(data);
-    return true;
-}
 
 SoundEngine::SoundEngine() {
     ALCdevice* device = alcOpenDevice(nullptr);
@@ -91,9 +74,11 @@ SoundEngine::Buffer SoundEngine::buffer_for(const std::string& file) {
             buffer = 0;
         }
     }
+    // A failure is not kept: the file may be put back while the game runs.
+    if (!buffer) return 0;
     std::lock_guard lock(cache_mutex_);
     auto [it, inserted] = cache_.emplace(file, buffer);
-    if (!inserted && buffer) alDeleteBuffers(1, &buffer);  // decoded twice at once
+    if (!inserted) alDeleteBuffers(1, &buffer);  // decoded twice at once
     return it->second;
 }
 

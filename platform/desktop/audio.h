@@ -1,6 +1,8 @@
-// The sound engine: OpenAL mixes, stb_vorbis decodes. Decoded files are
-// kept by name, so a file is decoded once. Sounds started by name play on
-// sources of their own and are freed by the housekeeping thread when done.
+// The sound engine: OpenAL mixes, libvorbisfile decodes (ogg_decode.h).
+// Decoded files are kept by name, so a file is decoded once; a file that
+// was missing or could not be decoded is looked for again at its next use.
+// Sounds started by name play on sources of their own and are freed by the
+// housekeeping thread when done.
 #pragma once
 
 #include <condition_variable>
@@ -13,18 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "ogg_decode.h"
+
 namespace platform::desktop {
-
-// A whole decoded file: interleaved 16-bit samples.
-struct Pcm {
-    int channels = 0;
-    int rate = 0;
-    std::vector<std::int16_t> samples;
-    std::size_t frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-// False when the file is missing or not Ogg Vorbis.
-bool decode_ogg(const std::string& path, Pcm& out);
 
 class SoundEngine {
 public:
@@ -63,7 +56,7 @@ private:
     void* context_ = nullptr;  // ALCcontext*
 
     std::mutex cache_mutex_;
-    std::map<std::string, Buffer> cache_;
+    std::map<std::string, Buffer> cache_;  // only files that decoded
 
     std::mutex mutex_;  // handles_, requests_, one_shots_, quit_
     std::condition_variable wake_;

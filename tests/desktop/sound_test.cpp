@@ -1,6 +1,10 @@
 // The sounds, heard through OpenAL Soft's wave writer: every test's output
 // goes to a WAV file that the test reads back once the engine is closed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +15,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio.h"
+#include "ogg_pages.h"
 
 namespace platform::desktop {
 namespace {
@@ -302,6 +311,279 @@ TEST(SoundRules, TwoHandlesOfOneFilePlayApart) {
     EXPECT_TRUE(engine.state(a).playing);
     EXPECT_FALSE(engine.state(b).playing);
 }
+
+// ---- Damaged, odd and missing sound files ----------------------------------
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of the test's own, removed at its end.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        char name[] = "/tmp/moorkeep-sound-XXXXXX";
+        if (!::mkdtemp(name)) ADD_FAILURE() << "no scratch folder";
+        dir = name;
+    }
+    ~Scratch() {
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+    fs::path operator/(const char* name) const { return dir / name; }
+};
+
+// fuse.ogg with the comment count of its header (offset 162) a lie.
+std::vector<std::uint8_t> fuse_with_comment_count_7fffffff() {
+    std::vector<std::uint8_t> bytes = read_bytes(asset("fuse.ogg"));
+    const std::uint8_t lie[] = {0xFF, 0xFF, 0xFF, 0x7F};
+    std::copy(std::begin(lie), std::end(lie), bytes.begin() + 162);
+    return bytes;
+}
+
+// fuse.ogg's header pages, then pages of one-byte packets: each is a long
+// block of silence, 512 samples. Some 70 KB that decode to more samples than
+// the decoder takes.
+std::vector<std::uint8_t> longer_than_the_bound() {
+    const std::vector<std::uint8_t> fuse = read_bytes(asset("fuse.ogg"));
+    std::vector<std::uint8_t> out;
+    std::size_t at = 0;  // the header pages are those at granule position 0
+    while (at + 27 <= fuse.size() && std::all_of(&fuse[at + 6], &fuse[at + 14], [](auto b) { return b == 0; })) {
+        std::size_t length = 27 + fuse[at + 26];
+        for (int s = 0; s < fuse[at + 26]; ++s) length += fuse[at + 27 + s];
+        out.insert(out.end(), &fuse[at], &fuse[at] + length);
+        at += length;
+    }
+    const std::size_t pages = max_sound_samples / (255 * 512) + 2;
+    std::uint64_t granule = 0;
+    for (std::size_t p = 0; p < pages; ++p) {
+        granule += 255 * 512;
+        std::vector<std::uint8_t> page = {'O', 'g', 'g', 'S', 0, std::uint8_t(p + 1 == pages ? 4 : 0)};
+        for (int b = 0; b < 8; ++b) page.push_back(std::uint8_t(granule >> (8 * b)));
+        page.insert(page.end(), &fuse[14], &fuse[18]);  // the stream's serial number
+        for (int b = 0; b < 4; ++b) page.push_back(std::uint8_t((p + 2) >> (8 * b)));
+        page.insert(page.end(), {0, 0, 0, 0, 255});
+        page.insert(page.end(), 255, 1);     // 255 packets of one byte
+        page.insert(page.end(), 255, 0x02);  // audio, mode 1 (long block), no floor
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    return fuzz_targets::with_page_checksums(out.data(), out.size());
+}
+
+TEST(SoundFiles, DamagedFilesAreSilenceAndTheGoodOnesStillPlay) {
+    Scratch scratch;
+    std::vector<fs::path> damaged;
+    auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        damaged.push_back(scratch / name);
+        write_bytes(damaged.back(), bytes);
+    };
+    const auto lie = fuse_with_comment_count_7fffffff();
+    add("fuse.ogg", lie);  // as it would be on disk: the page checksum is wrong
+    add("fuse-mended.ogg", fuzz_targets::with_page_checksums(lie.data(), lie.size()));
+    add("long.ogg", longer_than_the_bound());
+    // Kept fuzz inputs that crashed, overran or hung the old decoder.
+    for (const char* name : {"stb_vorbis_heap_overflow_comment_list", "stb_vorbis_segfault_comment_list",
+                             "stb_vorbis_abort_bad_free", "stb_vorbis_hang"}) {
+        const auto bytes = read_bytes(fs::path(MOORKEEP_FUZZ_INPUTS) / "sound_file_decode" / name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        add(name, fuzz_targets::with_page_checksums(bytes.data(), bytes.size()));
+    }
+
+    std::chrono::milliseconds quiet{};
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.available());
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& path : damaged) {
+            EXPECT_EQ(engine.open(path.string()), 0) << path.filename();
+            engine.play_file(path.string());
+        }
+        EXPECT_TRUE(wait_until_no_instances(engine));
+        std::this_thread::sleep_for(300ms);
+        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+        const auto hit = engine.open(asset("hit.ogg"));
+        ASSERT_GT(hit, 0);
+        engine.play(hit);
+        engine.play_file(asset("jab.ogg"));
+        EXPECT_TRUE(wait_until_no_instances(engine));
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (engine.state(hit).playing && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+    }
+    const auto out = read_output();
+    const std::size_t good_from = samples(quiet);
+    ASSERT_GT(out.size(), good_from);
+    EXPECT_LT(peak(out, 0, good_from - samples(150ms)), silence);
+    EXPECT_GT(peak(out, good_from - samples(150ms), out.size()), 0.05f);
+}
+
+// Things that are not regular files, under a sound's name. The game must
+// refuse each at once: opening a FIFO with no writer would wait for one, and
+// reading one whose writer stays would wait for more.
+struct OddFile {
+    const char* what;
+    enum Kind { fifo, fifo_with_a_sound, folder, device, socket } kind;
+    friend std::ostream& operator<<(std::ostream& o, const OddFile& f) { return o << f.what; }
+};
+
+class OddSoundFiles : public ::testing::TestWithParam<OddFile> {
+protected:
+    void SetUp() override {
+        path = scratch / "odd.ogg";
+        switch (GetParam().kind) {
+            case OddFile::fifo:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+            case OddFile::fifo_with_a_sound: {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // stays open: no end of file
+                ASSERT_GE(writer, 0);
+                const auto bytes = read_bytes(asset("hit.ogg"));
+                ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                break;
+            }
+            case OddFile::folder:
+                fs::create_directory(path);
+                break;
+            case OddFile::device:
+                fs::create_symlink("/dev/zero", path);
+                break;
+            case OddFile::socket: {
+                listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(path.string().size(), sizeof address.sun_path);
+                std::strcpy(address.sun_path, path.c_str());
+                ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                ASSERT_EQ(::listen(listener, 1), 0);
+                break;
+            }
+        }
+    }
+    void TearDown() override {
+        if (writer >= 0) ::close(writer);
+        if (listener >= 0) ::close(listener);
+    }
+
+    // Whatever an open or a read waits on, given: the FIFO's writer comes
+    // and goes, the one that stayed goes.
+    void set_free() {
+        if (writer >= 0) {
+            ::close(writer);
+            writer = -1;
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+
+    // True when `body` ends within two seconds. A body that waits is set
+    // free, so that the test ends either way.
+    bool ends_at_once(const std::function<void()>& body) {
+        auto done = std::async(std::launch::async, body);
+        if (done.wait_for(2s) == std::future_status::ready) return true;
+        while (done.wait_for(20ms) != std::future_status::ready) set_free();
+        return false;
+    }
+
+    Scratch scratch;
+    fs::path path;
+    int writer = -1, listener = -1;
+};
+
+TEST_P(OddSoundFiles, AreNoSoundAndNeverAWait) {
+    EXPECT_TRUE(ends_at_once([&] {
+        Pcm pcm;
+        EXPECT_FALSE(decode_ogg(path.string(), pcm));
+    })) << "decode";
+    EXPECT_TRUE(ends_at_once([&] {
+        SoundEngine engine;
+        EXPECT_EQ(engine.open(path.string()), 0);
+    })) << "open";
+    // Played by name: the housekeeping thread must not be held, or the
+    // engine's end (the program's end) would wait on it.
+    EXPECT_TRUE(ends_at_once([&] {
+        SoundEngine engine;
+        engine.play_file(path.string());
+        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        while (engine.instances() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(engine.instances(), 0);
+    })) << "play by name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotRegularFiles, OddSoundFiles,
+    ::testing::Values(OddFile{"fifo", OddFile::fifo},
+                      OddFile{"fifo_holding_a_sound", OddFile::fifo_with_a_sound},
+                      OddFile{"folder", OddFile::folder}, OddFile{"device", OddFile::device},
+                      OddFile{"socket", OddFile::socket}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A sound that could not be had is looked for again at its next use: put
+// in place while the game runs, it is heard.
+struct LateCase {
+    const char* what;
+    bool damaged_first;  // else missing at first
+    bool by_name;        // play_file, else open and play
+    friend std::ostream& operator<<(std::ostream& o, const LateCase& c) { return o << c.what; }
+};
+
+class LateSoundFiles : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateSoundFiles, AreHeardOnceTheyAreThere) {
+    const LateCase& c = GetParam();
+    Scratch scratch;
+    const fs::path path = scratch / "late.ogg";
+    if (c.damaged_first) write_bytes(path, fuse_with_comment_count_7fffffff());
+
+    std::chrono::milliseconds quiet{};
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.available());
+        const auto start = std::chrono::steady_clock::now();
+        if (c.by_name) {
+            engine.play_file(path.string());
+            EXPECT_TRUE(wait_until_no_instances(engine));
+        } else {
+            EXPECT_EQ(engine.open(path.string()), 0);
+        }
+        std::this_thread::sleep_for(200ms);
+        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+        fs::copy_file(asset("hit.ogg"), path, fs::copy_options::overwrite_existing);
+        if (c.by_name) {
+            engine.play_file(path.string());
+            EXPECT_TRUE(wait_until_no_instances(engine));
+        } else {
+            const auto h = engine.open(path.string());
+            ASSERT_GT(h, 0);
+            engine.play(h);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (engine.state(h).playing && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+        }
+    }
+    const auto out = read_output();
+    const std::size_t heard_from = samples(quiet) - samples(150ms);
+    ASSERT_GT(out.size(), heard_from);
+    EXPECT_LT(peak(out, 0, heard_from), silence);
+    EXPECT_GT(peak(out, heard_from, out.size()), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PutBack, LateSoundFiles,
+    ::testing::Values(LateCase{"missing_then_opened", false, false},
+                      LateCase{"missing_then_played_by_name", false, true},
+                      LateCase{"damaged_then_opened", true, false},
+                      LateCase{"damaged_then_played_by_name", true, true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace platform::desktop

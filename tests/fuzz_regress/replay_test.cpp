@@ -1,6 +1,6 @@
 // Every input kept from fuzzing, run again through its target: the crashes
 // once found, and the inputs that reach the corners (damaged save files,
-// odd floats, bad pen paths).
+// odd floats, bad pen paths, damaged sound files).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +43,8 @@ TEST_P(Replay, EveryKeptInputRunsClean) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                          ::testing::Values(Target{"save_file_load", fuzz_targets::save_file_load},
                                            Target{"number_text", fuzz_targets::number_text},
-                                           Target{"pen_path", fuzz_targets::pen_path}),
+                                           Target{"pen_path", fuzz_targets::pen_path},
+                                           Target{"sound_file_decode", fuzz_targets::sound_file_decode}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,34 @@
+// Ogg Vorbis files decoded whole, with libvorbisfile. No file can make the
+// decoder wait, crash or take much memory: only regular files are read, a
+// file is opened without blocking, and the channels, the rate, the file's
+// size and the decoded length are bounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::desktop {
+
+// A whole decoded file: interleaved 16-bit samples.
+struct Pcm {
+    int channels = 0;
+    int rate = 0;
+    std::vector<std::int16_t> samples;
+    std::size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+// The bounds of a sound the game will decode. The longest is a little over
+// three minutes of 44.1 kHz stereo; the game's own are a few seconds.
+inline constexpr int min_sound_rate = 1000;
+inline constexpr int max_sound_rate = 192000;
+inline constexpr std::size_t max_sound_samples = std::size_t{1} << 24;  // 32 MB decoded
+inline constexpr std::int64_t max_sound_file_bytes = std::int64_t{16} << 20;
+
+// False, with `out` empty, when the file is missing, is not a regular file,
+// is not Ogg Vorbis, is damaged, or lies outside the bounds above. Never
+// blocks on a FIFO or a device.
+bool decode_ogg(const std::string& path, Pcm& out);
+
+}  // namespace platform::desktop
