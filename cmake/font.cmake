@@ -106,7 +106,7 @@ foreach(font IN LISTS FONT_FILES)
 endforeach()
 find_program(GZIP_PROGRAM gzip REQUIRED)
 
-# The table is public: the tests read the glyphs the game is drawn with.
+# The table, for platform_core and its copies (cmake/runtime.cmake).
 set(FONT_HEADER_DIR ${CMAKE_BINARY_DIR}/generated)
 set(FONT_HEADER ${FONT_HEADER_DIR}/font_8x8.h)
 add_custom_command(
@@ -118,6 +118,3 @@ add_custom_command(
   COMMENT "Making the 8 x 8 glyph table"
   VERBATIM)
 add_custom_target(font_table DEPENDS ${FONT_HEADER})
-add_dependencies(platform_core font_table)
-target_sources(platform_core PRIVATE ${FONT_HEADER})
-target_include_directories(platform_core PUBLIC ${FONT_HEADER_DIR})

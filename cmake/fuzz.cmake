@@ -4,25 +4,15 @@
 # The sound decoder is built into each replay from its one source, so it is
 # instrumented with the rest and needs no window or sound output.
 file(GLOB FUZZ_REGRESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz_regress/*.cpp)
-if(FUZZ_REGRESS_SOURCES)
-  if(NOT TARGET PkgConfig::VORBISFILE)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
-  endif()
-  set(FUZZ_REGRESS_VARIANTS game)
-  if(TARGET game_asan)
-    list(APPEND FUZZ_REGRESS_VARIANTS game_asan)
-  endif()
-  foreach(lib IN LISTS FUZZ_REGRESS_VARIANTS)
-    string(REPLACE "game" "fuzz_regress" name ${lib})
-    add_executable(${name}_tests ${FUZZ_REGRESS_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/targets.cpp
-                   ${CMAKE_SOURCE_DIR}/platform/desktop/ogg_decode.cpp)
-    target_link_libraries(${name}_tests PRIVATE ${lib} PkgConfig::VORBISFILE GTest::gtest_main)
-    target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/fuzz
-                               ${CMAKE_SOURCE_DIR}/platform/desktop)
-    target_compile_definitions(${name}_tests PRIVATE
-      MOORKEEP_FUZZ_INPUTS="${CMAKE_SOURCE_DIR}/tests/fuzz_regress")
-    gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                         TEST_PREFIX "${name}.")
-  endforeach()
-endif()
+foreach(lib IN ITEMS game game_asan)
+  string(REPLACE "game" "fuzz_regress" name ${lib})
+  add_executable(${name}_tests ${FUZZ_REGRESS_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/targets.cpp
+                 ${CMAKE_SOURCE_DIR}/platform/desktop/ogg_decode.cpp)
+  target_link_libraries(${name}_tests PRIVATE ${lib} PkgConfig::VORBISFILE GTest::gtest_main)
+  target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/fuzz
+                             ${CMAKE_SOURCE_DIR}/platform/desktop)
+  target_compile_definitions(${name}_tests PRIVATE
+    MOORKEEP_FUZZ_INPUTS="${CMAKE_SOURCE_DIR}/tests/fuzz_regress")
+  gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                       TEST_PREFIX "${name}.")
+endforeach()

@@ -1,0 +1,24 @@
+# Tests of the desktop platform (key table, error box, sound, display
+# states) and of the real program under Xvfb.
+
+file(GLOB DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/desktop/*.cpp)
+add_executable(desktop_tests ${DESKTOP_TEST_SOURCES})
+target_link_libraries(desktop_tests PRIVATE platform_desktop GTest::gtest_main)
+target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/fuzz)
+target_compile_definitions(desktop_tests PRIVATE
+  MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets"
+  MOORKEEP_FUZZ_INPUTS="${CMAKE_SOURCE_DIR}/tests/fuzz_regress")
+gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+
+# The real program under Xvfb.
+find_program(XVFB_PROGRAM Xvfb REQUIRED)
+find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
+find_program(IMPORT_PROGRAM import REQUIRED)
+file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp)
+add_executable(e2e_tests ${E2E_TEST_SOURCES})
+target_link_libraries(e2e_tests PRIVATE game X11::X11 GTest::gtest_main)
+target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/game)
+target_compile_definitions(e2e_tests PRIVATE MOORKEEP_BINARY="$<TARGET_FILE:moorkeep>")
+add_dependencies(e2e_tests moorkeep)
+gtest_discover_tests(e2e_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS e2e)
