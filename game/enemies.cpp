@@ -5,6 +5,7 @@
 #include "roll.h"
 #include "sections.h"
 #include "state.h"
+#include "watch.h"
 
 namespace game {
 
@@ -91,6 +92,7 @@ void enemy_spawn() {
         }
         e.alive = 1;
     }
+    watch::run(watch::after_enemy_spawn);
 }
 
 }  // namespace game

@@ -3,11 +3,13 @@
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
+#include "watch.h"
 #include "world.h"
 
 namespace game {
 
 void map_screen() {
+    watch::run(watch::on_map_screen);
     platform::clear_screen();
     for (int k = 1; k <= 8; ++k) platform::plot_point(star[k].roomX, star[k].roomY, colour::brown);
     // The fixed houses, drawn over the star rooms.

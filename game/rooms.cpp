@@ -2,6 +2,7 @@
 // the world grid folds back on itself, not quite symmetrically.
 #include "sections.h"
 #include "state.h"
+#include "watch.h"
 #include "world.h"
 
 namespace game {
@@ -38,6 +39,7 @@ void world_wrap() {
     if (room.x == -1) room.x = 100;
     if (room.y == 51) room.y = 1;
     if (room.y == -1) room.y = 50;
+    watch::run(watch::after_world_wrap);
 }
 
 }  // namespace game

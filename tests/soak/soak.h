@@ -27,7 +27,8 @@
 
 namespace soak {
 
-// The frame loop's own checks, run from inside the frame (soak_hooks.cpp).
+// The frame loop's own checks, run from inside the frame through the game's
+// watch points (soak_hooks.cpp).
 void after_spawn();       // all eight slots alive
 void after_world_wrap();  // room coordinates inside the grid
 extern int spawn_checks;
