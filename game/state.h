@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace game {
@@ -18,13 +20,27 @@ constexpr num sum(Terms... terms) {
     return static_cast<num>((... + static_cast<double>(terms)));
 }
 
-// A table of fixed slots counted from 1.
+[[noreturn, gnu::cold, gnu::noinline]] inline void slot_out_of_range(int k, int size) {
+    std::fprintf(stderr, "slot %d of a table of slots 1..%d\n", k, size);
+    std::abort();
+}
+
+// A table of fixed slots counted from 1. A slot outside 1..N stops the
+// program: it would read or write another record. The test costs nothing
+// measurable in the frame, so every build keeps it.
 template <class T, int N>
 struct Slots {
     T slot[N]{};
     static constexpr int size = N;
-    T& operator[](int k) { return slot[k - 1]; }
-    const T& operator[](int k) const { return slot[k - 1]; }
+    T& operator[](int k) { return slot[index(k)]; }
+    const T& operator[](int k) const { return slot[index(k)]; }
+
+private:
+    static int index(int k) {
+        if (k < 1 || k > N) [[unlikely]]
+            slot_out_of_range(k, N);
+        return k - 1;
+    }
 };
 
 struct Hero {
