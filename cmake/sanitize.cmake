@@ -7,15 +7,11 @@
 add_runtime(_asan FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=all)
 
-# The soak checks inside the frame by wrapping three sections at link time.
+# The soak checks inside the frame through the game's watch points.
 file(GLOB SOAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/soak/*.cpp)
 add_executable(soak_tests ${SOAK_TEST_SOURCES})
 target_link_libraries(soak_tests PRIVATE game_asan GTest::gtest_main)
 target_include_directories(soak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_options(soak_tests PRIVATE
-  -Wl,--wrap=_ZN4game11enemy_spawnEv
-  -Wl,--wrap=_ZN4game10world_wrapEv
-  -Wl,--wrap=_ZN4game10map_screenEv)
 gtest_discover_tests(soak_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS soak)
 

@@ -1,5 +1,6 @@
 // The hero's bomb: laid at the hero, a 350-frame fuse, then an 11-frame
 // explosion that takes 4 from everything in its square, once per target.
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
@@ -23,11 +24,11 @@ bool in_blast(double tx, double ty) {
 
 // Grey body without its corners, white fuse on top.
 void draw_bomb_picture(double x, double y) {
-    platform::draw_line(x, y + 1, x, y + 2, 8);
-    platform::draw_line(x + 3, y + 1, x + 3, y + 2, 8);
-    platform::draw_line(x + 1, y, x + 1, y + 3, 8);
-    platform::draw_line(x + 2, y, x + 2, y + 3, 8);
-    platform::draw_line(x + 2, y, x + 2, y - 4, 15);
+    platform::draw_line(x, y + 1, x, y + 2, colour::dark_grey);
+    platform::draw_line(x + 3, y + 1, x + 3, y + 2, colour::dark_grey);
+    platform::draw_line(x + 1, y, x + 1, y + 3, colour::dark_grey);
+    platform::draw_line(x + 2, y, x + 2, y + 3, colour::dark_grey);
+    platform::draw_line(x + 2, y, x + 2, y - 4, colour::white);
 }
 
 Flow bomb_update() {
@@ -45,10 +46,10 @@ Flow bomb_update() {
 
     if (bomb.visible == 1) {
         draw_bomb_picture(bomb.x, bomb.y);
-        platform::plot_point(double(bomb.x) + 2, double(bomb.y) - 4, 4);  // the spark
+        platform::plot_point(double(bomb.x) + 2, double(bomb.y) - 4, colour::red);  // the spark
     }
 
-    if (bomb.ticking == 1) bomb.timer = static_cast<num>(double(bomb.timer) + 1);
+    if (bomb.ticking == 1) bomb.timer = sum(bomb.timer, 1);
 
     if (bomb.timer == explode_at) {
         platform::stop_sound(sounds.fuse);
@@ -58,19 +59,19 @@ Flow bomb_update() {
     }
 
     if (bomb.exploding == 1) {
-        platform::draw_circle(bomb.x, bomb.y, blast_reach, 4);
+        platform::draw_circle(bomb.x, bomb.y, blast_reach, colour::red);
 
         if (hero.blastHit == 0 && in_blast(hero.x, hero.y)) {
-            hero.health = static_cast<num>(double(hero.health) - blast_damage);
+            hero.health = sum(hero.health, -blast_damage);
             hero.blastHit = 1;
             if (hero.health <= 0) return Flow::death;
         }
 
         for (int k = 1; k <= 8; ++k) {
             Enemy& e = enemy[k];
-            if (e.blastHit == 0 && in_blast(e.x, e.y)) {
-                e.hp = static_cast<num>(double(e.hp) - blast_damage);
-                e.blastHit = 1;
+            if (e.hitMark == 0 && in_blast(e.x, e.y)) {
+                e.hp = sum(e.hp, -blast_damage);
+                e.hitMark = 1;
                 if (e.hp <= 0) e.alive = 0;
             }
         }
@@ -80,7 +81,7 @@ Flow bomb_update() {
         bomb.exploding = 0;
         bomb.ticking = 0;
         bomb.timer = 0;
-        for (int k = 1; k <= 8; ++k) enemy[k].blastHit = 0;
+        for (int k = 1; k <= 8; ++k) enemy[k].hitMark = 0;
         hero.blastHit = 0;
     }
     return Flow::next;

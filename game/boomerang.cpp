@@ -1,5 +1,6 @@
 // The boomerang: out 30 pixels along the hero's current facing, back until
 // it is one pixel past him; a black X that kills every slot in its box.
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
@@ -9,8 +10,6 @@ namespace game {
 namespace {
 
 constexpr double reach = 30;
-
-num step(num v, double by) { return static_cast<num>(double(v) + by); }
 
 }  // namespace
 
@@ -22,9 +21,9 @@ void boomerang_update() {
     // right and down. Turn and end are measured from the hero this frame.
     auto fly = [](num& pos, double hero_pos, double out) {
         if (boomerang.returning == 0)
-            pos = step(pos, out);
+            pos = sum(pos, out);
         else if (boomerang.returning == 1)
-            pos = step(pos, -out);
+            pos = sum(pos, -out);
         if (out < 0 ? hero_pos - reach >= pos : pos >= hero_pos + reach)
             boomerang.returning = 1;
         if (out < 0 ? pos >= hero_pos + 1 : hero_pos - 1 >= pos) {
@@ -32,14 +31,14 @@ void boomerang_update() {
             boomerang.active = 0;
         }
     };
-    if (hero.facing == 1) fly(boomerang.x, hx, -1);
-    else if (hero.facing == 4) fly(boomerang.x, hx, +1);
-    else if (hero.facing == 2) fly(boomerang.y, hy, -1);
-    else if (hero.facing == 3) fly(boomerang.y, hy, +1);
+    if (hero.facing == hero_facing::left) fly(boomerang.x, hx, -1);
+    else if (hero.facing == hero_facing::right) fly(boomerang.x, hx, +1);
+    else if (hero.facing == hero_facing::up) fly(boomerang.y, hy, -1);
+    else if (hero.facing == hero_facing::down) fly(boomerang.y, hy, +1);
 
     const double bx = boomerang.x, by = boomerang.y;
-    platform::draw_line(bx, by, bx + 4, by + 4, 0);
-    platform::draw_line(bx, by + 4, bx + 4, by, 0);
+    platform::draw_line(bx, by, bx + 4, by + 4, colour::black);
+    platform::draw_line(bx, by + 4, bx + 4, by, colour::black);
 
     for (int k = 1; k <= 8; ++k) {
         const double ex = enemy[k].x, ey = enemy[k].y;

@@ -6,24 +6,24 @@
 
 namespace game {
 
-Flow enemy_chase() {
-    chase.tick = chase.tick + 1.0;
-    if (spMode.on == 1) return Flow::flee;
+ChaseFlow enemy_chase() {
+    chase.tick = sum(chase.tick, 1);
+    if (spMode.on == 1) return ChaseFlow::flee;
     // Only exactly 14 steps: a count that got past it stays stuck.
-    if (chase.tick != 14) return Flow::next;
+    if (chase.tick != 14) return ChaseFlow::next;
     chase.tick = 0;
     chase_step();
-    return Flow::next;
+    return ChaseFlow::next;
 }
 
 // One pixel toward the hero on each axis; dead slots move too.
 void chase_step() {
     for (int k = 1; k <= enemy.size; ++k) {
         Enemy& e = enemy[k];
-        if (hero.x > e.x) e.x = e.x + 1.0;
-        if (e.x > hero.x) e.x = e.x - 1.0;
-        if (hero.y > e.y) e.y = e.y + 1.0;
-        if (e.y > hero.y) e.y = e.y - 1.0;
+        if (hero.x > e.x) e.x = sum(e.x, 1);
+        if (e.x > hero.x) e.x = sum(e.x, -1);
+        if (hero.y > e.y) e.y = sum(e.y, 1);
+        if (e.y > hero.y) e.y = sum(e.y, -1);
     }
 }
 
@@ -31,10 +31,10 @@ void chase_step() {
 void flight_step() {
     for (int k = 1; k <= enemy.size; ++k) {
         Enemy& e = enemy[k];
-        if (e.x > hero.x) e.x = e.x + 1.0;
-        if (hero.x > e.x) e.x = e.x - 1.0;
-        if (e.y > hero.y) e.y = e.y + 1.0;
-        if (hero.y > e.y) e.y = e.y - 1.0;
+        if (e.x > hero.x) e.x = sum(e.x, 1);
+        if (hero.x > e.x) e.x = sum(e.x, -1);
+        if (e.y > hero.y) e.y = sum(e.y, 1);
+        if (hero.y > e.y) e.y = sum(e.y, -1);
     }
 }
 
@@ -45,7 +45,7 @@ Flow contact_damage() {
         Enemy& e = enemy[k];
         if (e.hasHit == 0 && e.active == 1 && e.x == hero.x && e.y == hero.y) {
             platform::play_sound_file("hit.ogg");
-            hero.health = hero.health - static_cast<double>(e.damage);
+            hero.health = sum(hero.health, -e.damage);
             if (hero.health <= 0) return Flow::death;
             e.hasHit = 1;
         }

@@ -1,5 +1,6 @@
 // Health drops: the small light-magenta cross a fallen enemy leaves; it
 // heals 1 to 12, never past 300.
+#include "codes.h"
 #include "platform.h"
 #include "roll.h"
 #include "sections.h"
@@ -19,7 +20,7 @@ void health_drops() {
         const double x = d.x, y = d.y;
         if (!(x != 0 && y != 0)) continue;
 
-        platform::plot_point(x, y, 13);
+        platform::plot_point(x, y, colour::light_magenta);
         platform::draw_pen_path("d5u3l2r5");
 
         const double hx = hero.x, hy = hero.y;

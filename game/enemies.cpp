@@ -1,9 +1,11 @@
 // The enemy life cycle: a dead slot rolls a new kind, leaves its drop,
 // takes the stats of its kind and comes back at a screen edge.
+#include "codes.h"
 #include "platform.h"
 #include "roll.h"
 #include "sections.h"
 #include "state.h"
+#include "watch.h"
 
 namespace game {
 
@@ -74,22 +76,23 @@ void enemy_spawn() {
         if (e.spawnSide == 0) {
             e.x = -12;
             e.y = roll(200);
-            e.facing = 3;
+            e.facing = enemy_facing::right;
         } else if (e.spawnSide == 1) {
             e.x = roll(300);
             e.y = -12;
-            e.facing = 2;
+            e.facing = enemy_facing::down;
         } else if (e.spawnSide == 2) {
             e.x = 325;
             e.y = roll(200);
-            e.facing = 0;
+            e.facing = enemy_facing::left;
         } else if (e.spawnSide == 3) {
             e.x = roll(300);
             e.y = 225;
-            e.facing = 1;
+            e.facing = enemy_facing::up;
         }
         e.alive = 1;
     }
+    watch::run(watch::after_enemy_spawn);
 }
 
 }  // namespace game

@@ -1,4 +1,5 @@
 // Enemy sprites: line drawings by kind and facing, in the kind's colour.
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
@@ -20,10 +21,13 @@ struct Sprite {
 constexpr int kinds = 5;
 constexpr int facings = 4;
 
-// Red, brown, black, green, white.
-constexpr int kind_colour[kinds] = {4, 6, 0, 10, 15};
+constexpr int kind_colour[kinds] = {colour::red, colour::brown, colour::black,
+                                    colour::light_green, colour::white};
 
-// [kind][facing], facing 0 left, 1 up, 2 down, 3 right; strokes in
+static_assert(enemy_facing::left == 0 && enemy_facing::up == 1 && enemy_facing::down == 2 &&
+              enemy_facing::right == 3);
+
+// [kind][facing]: the columns are the enemy_facing codes; strokes in
 // drawing order.
 constexpr Sprite sprites[kinds][facings] = {
     {   // red: a body with two short prongs

@@ -2,6 +2,7 @@
 // the ways into a game, the frame loop and the closing screens.
 #include <string_view>
 
+#include "codes.h"
 #include "platform.h"
 #include "roll.h"
 #include "sections.h"
@@ -42,7 +43,7 @@ void run_game() {
         star_placement();
         new_game_start();
     }
-    frame_loop();
+    game_entry();
 }
 
 void title_screen() {
@@ -61,8 +62,8 @@ bool main_menu() {
     }
 }
 
-// game_entry: where the new game and the loaded game meet.
-void frame_loop() {
+// Where the new game and the loaded game meet: the frame loop.
+void game_entry() {
     for (;;) {
         switch (run_frame()) {
             case Flow::death:
@@ -73,7 +74,6 @@ void frame_loop() {
                 map_screen();
                 break;
             case Flow::next:
-            case Flow::flee:
             case Flow::end_frame:
                 break;
         }
@@ -81,12 +81,12 @@ void frame_loop() {
 }
 
 void frame_head() {
-    platform::set_colour(15, screen.background);
+    platform::set_colour(colour::white, screen.background);
     platform::display_frame();
     platform::clear_screen();
 }
 
-bool indoor_skip() { return hero.inside == 1; }
+bool outdoor_frame() { return hero.inside != 1; }
 
 [[noreturn]] void death_screen() {
     platform::clear_screen();

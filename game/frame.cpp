@@ -8,7 +8,7 @@ Flow run_frame() {
     frame_head();                          // 1
     hud_draw();                            // 2
     hero_draw();                           // 3
-    if (!indoor_skip()) {                  // 4
+    if (outdoor_frame()) {                 // 4
         enemy_reroll();                    // 5
         death_drops();                     // 6
         enemy_stats();                     // 7
@@ -20,7 +20,7 @@ Flow run_frame() {
     cross_flash();                                               // 12
     sword_update();                                              // 13
     boomerang_update();                                          // 14
-    if (enemy_chase() == Flow::flee) sp_flee();                  // 15, 16
+    if (enemy_chase() == ChaseFlow::flee) sp_flee();             // 15, 16
     if (contact_damage() == Flow::death) return Flow::death;     // 17
     bomb_pickups();                                              // 18
     beast_timer();                                               // 19

@@ -1,4 +1,5 @@
 // The hero's sprite: a normal look and a beast look, by facing.
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
@@ -10,7 +11,7 @@ struct Stroke {
     int x1, y1, x2, y2, colour;
 };
 
-constexpr int grey = 7, brown = 6, beast = 5;
+constexpr int grey = colour::light_grey, brown = colour::brown, beast = colour::magenta;
 
 // Grey strokes first, then the brown body, the same in every facing.
 constexpr Stroke normal_left[] = {
@@ -41,19 +42,20 @@ void draw(const Stroke (&strokes)[N]) {
 }  // namespace
 
 void hero_draw() {
+    using namespace hero_facing;
     const num f = hero.facing;
     if (beastMode.on == 0) {
-        if (f == 1)
+        if (f == left)
             draw(normal_left);
-        else if (f == 4)
+        else if (f == right)
             draw(normal_right);
-        else if (f == 2 || f == 3)
+        else if (f == up || f == down)
             draw(normal_up_down);
     }
     if (beastMode.on == 1) {
-        if (f == 1 || f == 4)
+        if (f == left || f == right)
             draw(beast_sideways);
-        else if (f == 2 || f == 3)
+        else if (f == up || f == down)
             draw(beast_up_down);
     }
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
@@ -26,13 +27,13 @@ void line_end() { platform::print_string("", 1); }
 }  // namespace
 
 void hud_draw() {
-    hud.bombsShown = inventory.bombs > 0 ? static_cast<num>(inventory.bombs - 1.0) : 0;
+    hud.bombsShown = inventory.bombs > 0 ? sum(inventory.bombs, -1) : 0;
     hud.spText = inventory.spCharges > 1 ? "(Got SP)" : "";
     hud.crossText = inventory.crosses > 1 ? "(Got crosses)" : "";
     hud.beastText = inventory.beastCharges > 1 ? "(Got BEAST)" : "";
     hud.savedText = save.savedThisVisit == 1 ? "Game saved" : "";
 
-    platform::set_colour(hero.health <= 35 ? 4 : 15);
+    platform::set_colour(hero.health <= 35 ? colour::red : colour::white);
     item("health: (");
     number_item(hero.health);
     item("/ 300)|bombs: (");
@@ -40,7 +41,7 @@ void hud_draw() {
     item("/ 60)");
     line_end();
 
-    platform::set_colour(15);
+    platform::set_colour(colour::white);
     item("STARS:");
     number_item(inventory.stars);
     item(hud.crossText);

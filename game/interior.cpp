@@ -1,12 +1,14 @@
 // Inside a house: the walls, and the way out across any of the bounds.
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
+#include "world.h"
 
 namespace game {
 namespace {
 
-constexpr double wall_colour = 186;
+constexpr double wall_colour = colour::dark_brown;
 
 void draw_walls() {
     platform::plot_point(100, 100, wall_colour);
@@ -15,10 +17,6 @@ void draw_walls() {
     platform::draw_pen_path("R25");
     platform::plot_point(210, 150, wall_colour);
     platform::draw_pen_path("L25");
-}
-
-bool outside_bounds() {
-    return hero.x > 210 || hero.x < 100 || hero.y < 100 || hero.y > 150;
 }
 
 }  // namespace
@@ -30,9 +28,9 @@ void house_interior() {
         bombPickup[k].shown = 0;
     }
     draw_walls();
-    if (!outside_bounds()) return;
+    if (!world::outside_house_bounds(hero.x, hero.y)) return;
     hero.inside = 0;
-    screen.background = 2;
+    screen.background = background::outdoors;
     hero.x = 200;  // just below the door box
     hero.y = 65;
     platform::stop_sound(sounds.house);

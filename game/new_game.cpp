@@ -1,9 +1,11 @@
 // A new game: the items and stars put back, the random numbers seeded, the
 // stars hidden in random rooms, the hero in the start room.
+#include "codes.h"
 #include "platform.h"
 #include "roll.h"
 #include "sections.h"
 #include "state.h"
+#include "world.h"
 
 namespace game {
 
@@ -38,10 +40,10 @@ void star_placement() {
 }
 
 void new_game_start() {
-    room.x = 50;
-    room.y = 25;
-    hero.facing = 2;
-    screen.background = 2;
+    room.x = world::start_room.x;
+    room.y = world::start_room.y;
+    hero.facing = hero_facing::up;
+    screen.background = background::outdoors;
     hero.x = 100;
     hero.y = 100;
 }

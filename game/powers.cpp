@@ -1,24 +1,20 @@
 // The three powers: the cross flash, SP mode's flight (with its one-time
 // darkening) and the beast-mode timer.
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
 
 namespace game {
 
-namespace {
-
-num plus_one(num v) { return static_cast<num>(double(v) + 1); }
-
-}  // namespace
-
 // Twelve frames: every slot dies in each, the screen is white in between.
 // Without a cross in stock the flash stands where it is.
 void cross_flash() {
     if (!(flash.request == 1 && inventory.crosses > 0)) return;
 
-    screen.background = (flash.timer != 0 && flash.timer < 10) ? 15 : 2;
-    flash.timer = plus_one(flash.timer);
+    screen.background =
+        (flash.timer != 0 && flash.timer < 10) ? background::flash : background::outdoors;
+    flash.timer = sum(flash.timer, 1);
     for (int k = 1; k <= 8; ++k) enemy[k].alive = 0;
 
     if (flash.timer == 12) {
@@ -33,8 +29,9 @@ void cross_flash() {
 void sp_flee() {
     if (inventory.spCharges <= 0) return;
 
-    if (spMode.darkDone == 0) spMode.darkTimer = plus_one(spMode.darkTimer);
-    screen.background = (spMode.darkTimer != 0 && spMode.darkTimer < 10) ? 0 : 2;
+    if (spMode.darkDone == 0) spMode.darkTimer = sum(spMode.darkTimer, 1);
+    screen.background = (spMode.darkTimer != 0 && spMode.darkTimer < 10) ? background::dark
+                                                                          : background::outdoors;
     if (spMode.darkTimer == 10) {
         spMode.darkDone = 1;
         spMode.darkTimer = 0;
@@ -47,7 +44,7 @@ void sp_flee() {
 
 void beast_timer() {
     if (beastMode.on != 1) return;
-    beastMode.timer = plus_one(beastMode.timer);
+    beastMode.timer = sum(beastMode.timer, 1);
     if (beastMode.timer >= 36000) {
         beastMode.on = 0;
         beastMode.timer = 0;

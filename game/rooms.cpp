@@ -2,22 +2,24 @@
 // the world grid folds back on itself, not quite symmetrically.
 #include "sections.h"
 #include "state.h"
+#include "watch.h"
+#include "world.h"
 
 namespace game {
 
 Flow room_change() {
-    if (hero.x < -14) {
+    if (hero.x < world::room_left) {
         hero.x = 350;
-        room.x = room.x - 1.0;
-    } else if (hero.x > 354) {
+        room.x = sum(room.x, -1);
+    } else if (hero.x > world::room_right) {
         hero.x = -12;
-        room.x = room.x + 1.0;
-    } else if (hero.y < -14) {
+        room.x = sum(room.x, 1);
+    } else if (hero.y < world::room_top) {
         hero.y = 200;
-        room.y = room.y - 1.0;
-    } else if (hero.y > 204) {
+        room.y = sum(room.y, -1);
+    } else if (hero.y > world::room_bottom) {
         hero.y = -12;
-        room.y = room.y + 1.0;
+        room.y = sum(room.y, 1);
     } else {
         return Flow::next;
     }
@@ -37,6 +39,7 @@ void world_wrap() {
     if (room.x == -1) room.x = 100;
     if (room.y == 51) room.y = 1;
     if (room.y == -1) room.y = 50;
+    watch::run(watch::after_world_wrap);
 }
 
 }  // namespace game

@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "codes.h"
 #include "platform.h"
 #include "sections.h"
 #include "state.h"
+#include "world.h"
 
 namespace game {
 namespace {
@@ -86,13 +88,13 @@ bool read_all() {
     return true;
 }
 
-void start_in_save_house(num room_x) {
+void start_in_save_house(world::RoomAt house) {
     platform::loop_sound(sounds.house);
-    room.x = room_x;
-    room.y = 25;
+    room.x = house.x;
+    room.y = house.y;
     hero.x = 150;
     hero.y = 130;
-    screen.background = 14;
+    screen.background = background::grey_house;
     hero.inside = 1;
 }
 
@@ -120,13 +122,11 @@ bool load_game() {
     const bool read = read_all();
     const bool closed = platform::close_file(file_number);
     if (!read || !closed) return false;  // a new game, with what was read
-    if (save.point == 1) {
-        start_in_save_house(50);
-        return true;
-    }
-    if (save.point == 2) {
-        start_in_save_house(2);
-        return true;
+    for (const auto& p : world::save_points) {
+        if (save.point == p.point) {
+            start_in_save_house(p.room);
+            return true;
+        }
     }
     return false;
 }

@@ -3,27 +3,34 @@
 // early or leave it says so with its Flow.
 #pragma once
 
+#include "world.h"
+
 namespace game {
 
 enum class Flow {
     next,       // go on with the next step of the frame
-    flee,       // enemy_chase: SP mode is on, sp_flee takes the frame
     end_frame,  // room change: the next frame begins at frame_head
     death,      // to death_screen
     win,        // to win_screen
     map,        // key_loop read "f": to map_screen
 };
 
-enum class HouseKind { none, star, big_heart, church, dark, grey };
+// enemy_chase's one way on within the frame.
+enum class ChaseFlow {
+    next,  // on to contact_damage
+    flee,  // SP mode is on: sp_flee takes this frame's step
+};
 
 // ---- Program flow (flow.cpp) -----------------------------------------------
 void run_game();  // the program, from title_screen to an end screen
 void title_screen();
 bool main_menu();  // true: "1" (new game), false: "2" (load game)
-void frame_loop();  // game_entry: runs frames until an end screen
+void game_entry();  // where both ways into a game meet: runs frames until an end screen
 Flow run_frame();   // one frame, steps 1 to 27 (frame.cpp)
 void frame_head();
-bool indoor_skip();  // true: inside a house, go on at bomb_update
+// indoor_skip: true in an outdoor frame, where steps 5 to 10 run; inside a
+// house the frame goes on at bomb_update.
+bool outdoor_frame();
 [[noreturn]] void death_screen();
 [[noreturn]] void win_screen();
 
@@ -43,7 +50,7 @@ void enemy_stats();
 void spawn_side_roll();
 void enemy_spawn();
 void enemy_draw_loop();
-Flow enemy_chase();
+ChaseFlow enemy_chase();
 void chase_step();
 void flight_step();
 Flow contact_damage();

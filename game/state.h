@@ -1,30 +1,54 @@
 // The whole state of the game: one set of records and slot tables that
 // live as long as the program. Every number is a float holding a whole
-// number (flags 0 or 1); work is done in double and stored as float.
+// number (flags 0 or 1); work is done in double and stored as float (sum).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace game {
 
 using num = float;
 
-// A table of fixed slots counted from 1.
+// The one way to do arithmetic on game numbers: the terms are added left to
+// right in double, and the sum is stored as float once, at the end.
+// sum(bomb.timer, 1) is bomb.timer + 1; sum(hero.health, -4) takes 4 off.
+template <class... Terms>
+constexpr num sum(Terms... terms) {
+    return static_cast<num>((... + static_cast<double>(terms)));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void slot_out_of_range(int k, int size) {
+    std::fprintf(stderr, "slot %d of a table of slots 1..%d\n", k, size);
+    std::abort();
+}
+
+// A table of fixed slots counted from 1. A slot outside 1..N stops the
+// program: it would read or write another record. The test costs nothing
+// measurable in the frame, so every build keeps it.
 template <class T, int N>
 struct Slots {
     T slot[N]{};
     static constexpr int size = N;
-    T& operator[](int k) { return slot[k - 1]; }
-    const T& operator[](int k) const { return slot[k - 1]; }
+    T& operator[](int k) { return slot[index(k)]; }
+    const T& operator[](int k) const { return slot[index(k)]; }
+
+private:
+    static int index(int k) {
+        if (k < 1 || k > N) [[unlikely]]
+            slot_out_of_range(k, N);
+        return k - 1;
+    }
 };
 
 struct Hero {
     num x, y;
-    num facing;  // 1 left, 2 up, 3 down, 4 right; 0 none
+    num facing;  // a hero_facing code (codes.h)
     num health;
     num inside;
-    num blastHit;
+    num blastHit;  // the running explosion has hurt him
 };
 
 struct Room {
@@ -41,7 +65,7 @@ struct Inventory {
 };
 
 struct Save {
-    num point;           // 1 = room (50, 25), 2 = room (2, 25), 0 = none
+    num point;           // a save point of world::save_points (world.h), 0 = none
     num savedThisVisit;
     num failedThisVisit; // a save failed in this visit: no retry until the hero leaves
 };
@@ -64,9 +88,16 @@ struct Item {
 };
 
 struct Enemy {
-    num alive, kind, active, x, y, damage, hp, spawnSide, hasHit, facing, blastHit;
+    num alive, kind, active, x, y, damage, hp, spawnSide, hasHit;
+    num facing;  // an enemy_facing code (codes.h)
+    // blastHit: the slot's hit mark. While it is 1 the running explosion
+    // skips the slot; the sword clears it on every slot it tests and sets
+    // it on the slot it hits.
+    num hitMark;
 };
 
+// Only the game's state lists it: enemy_draw_loop's slot counter and its
+// copies of the slot being drawn; nothing else reads it.
 struct EnemyDraw {
     num slot, kind, facing, x, y;
 };
@@ -117,6 +148,7 @@ struct Sounds {
     std::int32_t fuse, house;
 };
 
+// Only the game's state lists it: the win screen's colour of this pass.
 struct Smiley {
     num colour;
 };

@@ -14,9 +14,10 @@ namespace platform {
 
 namespace {
 
+using internal::round_half_even;
 using screen_detail::g_screen;
+using screen_detail::on_screen;
 using screen_detail::put_pixel;
-using screen_detail::round_half_even;
 
 // Whole-number division, halves away from zero; d > 0.
 long long divide_rounded(long long n, long long d) {
@@ -82,28 +83,43 @@ void line_pixels(double x1, double y1, double x2, double y2, int colour) {
     }
 }
 
-bool on_screen(long long x, long long y) {
-    return x >= 0 && y >= 0 && x < screen_width && y < screen_height;
-}
-
 // The circle's four mirror pixels of one offset; true if any is on screen.
 bool plot_offset(long long cx, long long cy, long long u, long long v, int colour) {
     bool any = false;
     for (const long long x : {cx + u, cx - u})
-        for (const long long y : {cy + v, cy - v})
-            if (on_screen(x, y)) {
-                put_pixel(x, y, colour);
-                any = true;
-            }
+        for (const long long y : {cy + v, cy - v}) any |= put_pixel(x, y, colour);
     return any;
 }
 
+// One step's offset from the centre: (u, v) = (r cos a, ry sin a), each
+// rounded halves up. Whole numbers for a ring near the screen, doubles for
+// a huge one.
+template <class T>
 struct Offset {
-    long long u, v;
+    T u, v;
 };
 
-bool far_from(const Offset& a, const Offset& b) {
-    return std::llabs(a.u - b.u) > 1 || std::llabs(a.v - b.v) > 1;
+// The stepping of a quarter outline: `next` gives the offsets of steps
+// 0, 1, ..., steps in turn. The first and the last are drawn; one between
+// is drawn when the step after it lies more than a pixel from the offset
+// drawn last, so that the outline has no gaps and no doubled corners.
+template <class T, class Next, class Plot>
+void step_outline(long long steps, Next&& next, Plot&& plot) {
+    const auto far_apart = [](const Offset<T>& a, const Offset<T>& b) {
+        return std::abs(a.u - b.u) > 1 || std::abs(a.v - b.v) > 1;
+    };
+    Offset<T> last = next();
+    plot(last);
+    Offset<T> current = steps > 0 ? next() : last;
+    for (long long i = 1; i < steps; ++i) {
+        const Offset<T> following = next();
+        if (far_apart(following, last)) {
+            plot(current);
+            last = current;
+        }
+        current = following;
+    }
+    plot(current);
 }
 
 constexpr long long exact_steps_limit = 1 << 16;  // per quarter
@@ -119,40 +135,32 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
         ccy - vmax > screen_height - 1)
         return false;
     const double quarter = std::trunc(2.0 * std::numbers::pi * r / 4.0 + 0.5);
-    const auto offset_at = [&](double c, double s) {
-        return Offset{static_cast<long long>(std::trunc(r * c + 0.5)),
-                      static_cast<long long>(std::trunc(ry * s + 0.5))};
-    };
 
     bool any = false;
     if (quarter <= exact_steps_limit) {
         // Here the ring is small and near the screen: whole numbers suffice.
         const auto icx = static_cast<long long>(ccx), icy = static_cast<long long>(ccy);
         if (quarter < 1) return plot_offset(icx, icy, 0, 0, colour);
-        // cos and sin advanced by a rotation, as the offsets are defined.
-        const auto n = static_cast<long long>(quarter);
+        // cos and sin advanced by a rotation from (1, 0), as the offsets are
+        // defined; all four quadrants at once.
         const double turn = std::numbers::pi / (2.0 * quarter);
         const double tc = std::cos(turn), ts = std::sin(turn);
         double c = 1, s = 0;
-        Offset last = offset_at(c, s);
-        any |= plot_offset(icx, icy, last.u, last.v, colour);
-        double nc = c * tc - s * ts, ns = s * tc + c * ts;
-        Offset current = offset_at(nc, ns);
-        c = nc;
-        s = ns;
-        for (long long k = 1; k < n; ++k) {
-            nc = c * tc - s * ts;
-            ns = s * tc + c * ts;
-            c = nc;
-            s = ns;
-            const Offset next = offset_at(c, s);
-            if (far_from(next, last)) {
-                any |= plot_offset(icx, icy, current.u, current.v, colour);
-                last = current;
+        bool first = true;
+        const auto next = [&] {
+            if (!first) {
+                const double nc = c * tc - s * ts, ns = s * tc + c * ts;
+                c = nc;
+                s = ns;
             }
-            current = next;
-        }
-        any |= plot_offset(icx, icy, current.u, current.v, colour);
+            first = false;
+            return Offset<long long>{static_cast<long long>(std::trunc(r * c + 0.5)),
+                                     static_cast<long long>(std::trunc(ry * s + 0.5))};
+        };
+        step_outline<long long>(static_cast<long long>(quarter), next,
+                                [&](const Offset<long long>& o) {
+                                    any |= plot_offset(icx, icy, o.u, o.v, colour);
+                                });
         return any;
     }
 
@@ -177,36 +185,22 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
             const double klo = std::max(0.0, std::floor(alo / turn) - 2);
             const double khi = std::min(quarter, std::ceil(ahi / turn) + 2);
             if (!(khi - klo < 8192)) continue;  // beyond what doubles can place
-            struct Far {
-                double u, v;
+            // Step j at klo + (j - 1) + 1, rounded as written: far out, adding
+            // 1 to a running count would stall.
+            int j = 0;
+            const auto next = [&] {
+                const double a = (j == 0 ? klo : klo + (j - 1) + 1) * turn;
+                ++j;
+                return Offset<double>{std::trunc(r * std::cos(a) + 0.5),
+                                      std::trunc(ry * std::sin(a) + 0.5)};
             };
-            const auto at = [&](double k) {
-                const double a = k * turn;
-                return Far{std::trunc(r * std::cos(a) + 0.5), std::trunc(ry * std::sin(a) + 0.5)};
-            };
-            const auto far_apart = [](const Far& a, const Far& b) {
-                return std::fabs(a.u - b.u) > 1 || std::fabs(a.v - b.v) > 1;
-            };
-            const auto plot_one = [&](const Far& o) {
+            step_outline<double>(static_cast<int>(khi - klo), next, [&](const Offset<double>& o) {
                 const double x = ccx + su * o.u, y = ccy + sv * o.v;
-                if (x >= 0 && y >= 0 && x < screen_width && y < screen_height) {
+                if (on_screen(x, y)) {
                     put_pixel(static_cast<long long>(x), static_cast<long long>(y), colour);
                     any = true;
                 }
-            };
-            const int steps = static_cast<int>(khi - klo);
-            Far last = at(klo);
-            plot_one(last);
-            Far current = at(steps > 0 ? klo + 1 : klo);
-            for (int i = 1; i < steps; ++i) {
-                const Far next = at(klo + i + 1);
-                if (far_apart(next, last)) {
-                    plot_one(current);
-                    last = current;
-                }
-                current = next;
-            }
-            plot_one(current);
+            });
         }
     return any;
 }
@@ -260,8 +254,7 @@ void plot_point(double x, double y, double colour, where at) {
     int c;
     if (!screen_detail::colour_index(colour, c, at)) return;
     const double px = round_half_even(x), py = round_half_even(y);
-    if (px >= 0 && py >= 0 && px < screen_width && py < screen_height)
-        put_pixel(static_cast<long long>(px), static_cast<long long>(py), c);
+    if (on_screen(px, py)) put_pixel(static_cast<long long>(px), static_cast<long long>(py), c);
     g_screen.cursor_x = static_cast<float>(x);
     g_screen.cursor_y = static_cast<float>(y);
     g_screen.last_colour = c;

@@ -1,9 +1,21 @@
 // Glue between the runtime's own modules. Not part of the seam.
 #pragma once
 
+#include <cmath>
+
 #include "backend.h"
 
 namespace platform::internal {
+
+// Nearest whole number, halves to the even one, whatever the FPU's rounding
+// mode is: floor, and a look at what it left.
+inline double round_half_even(double v) {
+    const double f = std::floor(v);
+    const double d = v - f;
+    if (d > 0.5) return f + 1;
+    if (d < 0.5) return f;
+    return std::fmod(f, 2.0) == 0 ? f : f + 1;
+}
 
 // screen.cpp: back to the state before set_screen_mode (all 0).
 void reset_screen();

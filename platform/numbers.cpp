@@ -17,15 +17,6 @@ constexpr std::uint32_t start_state = 327680;
 constexpr std::uint32_t state_mask = (1u << 24) - 1;
 std::uint32_t g_state = start_state;
 
-// Nearest whole number, halves to the even one, whatever the FPU mode is.
-double round_half_even(double v) {
-    const double f = std::floor(v);
-    const double d = v - f;
-    if (d > 0.5) return f + 1;
-    if (d < 0.5) return f;
-    return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
-
 }  // namespace
 
 float random_number() {
@@ -43,7 +34,7 @@ void seed_random(double value) {
 
 float timer_seconds() {
     const double ms = backend().clock_ms_since_midnight();
-    const double ticks = round_half_even(ms / 1000.0 * 18.2);
+    const double ticks = internal::round_half_even(ms / 1000.0 * 18.2);
     return static_cast<float>(ticks / 18.2);
 }
 

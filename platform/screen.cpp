@@ -15,7 +15,7 @@ namespace screen_detail {
 ScreenState g_screen;
 
 bool colour_index(double colour, int& out, where at) {
-    const double c = round_half_even(colour);
+    const double c = internal::round_half_even(colour);
     if (!(c >= 0.0 && c <= 255.0)) {  // also catches NaN
         raise_error(errors::illegal_function_call, at);
         return false;
@@ -103,7 +103,7 @@ void clear_screen() {
 const Pixels& screen_pixels() { return g_screen.pixels; }
 
 std::uint8_t pixel(int x, int y) {
-    if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return 0;
+    if (!screen_detail::on_screen(x, y)) return 0;
     return g_screen.pixels[static_cast<std::size_t>(y * screen_width + x)];
 }
 

@@ -1,7 +1,6 @@
 // The virtual screen's state, shared by screen.cpp, text.cpp and draw.cpp.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "backend.h"
@@ -26,17 +25,19 @@ constexpr int text_columns = 40;
 constexpr int text_rows = 25;
 constexpr int print_rows = 24;  // the print area; row 25 never scrolls
 
-// Nearest whole number, halves to even.
-inline double round_half_even(double v) {
-    double r = std::round(v);
-    if (std::fabs(r - v) == 0.5) r = 2.0 * std::round(v / 2.0);
-    return r;
+// The one test of a point against the screen, in whole pixels or in
+// coordinates not yet turned into integers (NaN is off the screen).
+template <class T>
+constexpr bool on_screen(T x, T y) {
+    return x >= 0 && y >= 0 && x < screen_width && y < screen_height;
 }
 
-inline void put_pixel(long long x, long long y, int colour) {
-    if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+// Sets one pixel if it is on the screen; true if it was.
+inline bool put_pixel(long long x, long long y, int colour) {
+    if (!on_screen(x, y)) return false;
     g_screen.pixels[static_cast<std::size_t>(y * screen_width + x)] =
         static_cast<std::uint8_t>(colour);
+    return true;
 }
 
 // A colour as the game passes it: rounded, halves to even. Outside 0..255

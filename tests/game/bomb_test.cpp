@@ -122,7 +122,7 @@ TEST_F(BombTest, TheBlastSquareIncludesItsBoundsAndIgnoresTheDrawnCircle) {
         EXPECT_EQ(game::hero.health, c.hit ? 96 : 100);
         EXPECT_EQ(game::hero.blastHit, c.hit ? 1 : 0);
         EXPECT_EQ(game::enemy[3].hp, c.hit ? 1 : 5);
-        EXPECT_EQ(game::enemy[3].blastHit, c.hit ? 1 : 0);
+        EXPECT_EQ(game::enemy[3].hitMark, c.hit ? 1 : 0);
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(BombTest, SlotsLoseFourAndDieAtZero) {
         for (int k = 1; k <= 8; ++k) {
             EXPECT_EQ(game::enemy[k].hp, c.hp_after) << "slot " << k;
             EXPECT_EQ(game::enemy[k].alive, c.alive_after) << "slot " << k;
-            EXPECT_EQ(game::enemy[k].blastHit, 1) << "slot " << k;
+            EXPECT_EQ(game::enemy[k].hitMark, 1) << "slot " << k;
         }
     }
 }

@@ -43,17 +43,17 @@ TEST_F(ChaseTest, TickStepsTheChaseOnlyAtExactlyFourteen) {
     struct Case {
         float tick, sp;
         float tick_after;
-        game::Flow flow;
+        game::ChaseFlow flow;
         bool moves;
     };
     const Case cases[] = {
-        {0, 0, 1, game::Flow::next, false},
-        {12, 0, 13, game::Flow::next, false},
-        {13, 0, 0, game::Flow::next, true},
-        {14, 0, 15, game::Flow::next, false},  // past 14: stuck
-        {40, 0, 41, game::Flow::next, false},
-        {13, 1, 14, game::Flow::flee, false},  // SP mode: sp_flee takes over
-        {20, 1, 21, game::Flow::flee, false},
+        {0, 0, 1, game::ChaseFlow::next, false},
+        {12, 0, 13, game::ChaseFlow::next, false},
+        {13, 0, 0, game::ChaseFlow::next, true},
+        {14, 0, 15, game::ChaseFlow::next, false},  // past 14: stuck
+        {40, 0, 41, game::ChaseFlow::next, false},
+        {13, 1, 14, game::ChaseFlow::flee, false},  // SP mode: sp_flee takes over
+        {20, 1, 21, game::ChaseFlow::flee, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("tick " + std::to_string(c.tick) + " sp " + std::to_string(c.sp));
@@ -128,7 +128,7 @@ TEST_F(ChaseTest, EnemyWalksInEveryFourteenthFrameAndHurtsOnce) {
         SCOPED_TRACE("chase step " + std::to_string(step + 1));
         for (int frame = 1; frame <= 14; ++frame) {
             const float x = enemy[1].x, y = enemy[1].y;
-            ASSERT_EQ(game::enemy_chase(), game::Flow::next);
+            ASSERT_EQ(game::enemy_chase(), game::ChaseFlow::next);
             if (frame < 14) {
                 ASSERT_EQ(enemy[1].x, x);
                 ASSERT_EQ(enemy[1].y, y);

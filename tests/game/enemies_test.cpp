@@ -195,12 +195,12 @@ TEST_F(EnemyLifeTest, NewLifeStartsInactiveAndUnhurtButKeepsBlastMark) {
     alive_at(2, 10, 10);
     enemy[2].alive = 0;
     enemy[2].hasHit = 1;
-    enemy[2].blastHit = 1;
+    enemy[2].hitMark = 1;
     respawn();
     EXPECT_EQ(enemy[2].alive, 1);
     EXPECT_EQ(enemy[2].active, 0);
     EXPECT_EQ(enemy[2].hasHit, 0);
-    EXPECT_EQ(enemy[2].blastHit, 1);
+    EXPECT_EQ(enemy[2].hitMark, 1);
 }
 
 // Activation at the end of contact damage: living slots become active,

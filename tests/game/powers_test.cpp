@@ -30,7 +30,7 @@ protected:
 
     // Frame order for the chase and SP mode.
     static void chase_or_flee() {
-        if (game::enemy_chase() == game::Flow::flee) game::sp_flee();
+        if (game::enemy_chase() == game::ChaseFlow::flee) game::sp_flee();
     }
 };
 

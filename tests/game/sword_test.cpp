@@ -19,7 +19,7 @@ protected:
             game::enemy[k].y = 1000;
             game::enemy[k].hp = 5;
             game::enemy[k].alive = 1;
-            game::enemy[k].blastHit = 1;
+            game::enemy[k].hitMark = 1;
         }
     }
 
@@ -86,7 +86,7 @@ TEST_F(SwordTest, ReachIsLopsidedAndIncludesItsBounds) {
         swing_from(c.facing, float(100 + c.sx), float(100 + c.sy));
         game::sword_update();
         EXPECT_EQ(game::enemy[1].hp, c.hit ? 4 : 5);
-        EXPECT_EQ(game::enemy[1].blastHit, c.hit ? 1 : 0);
+        EXPECT_EQ(game::enemy[1].hitMark, c.hit ? 1 : 0);
         EXPECT_EQ(files("jab.ogg"), c.hit ? 1 : 0);
     }
 }
@@ -103,7 +103,7 @@ TEST_F(SwordTest, OnlyTheFirstSlotInReachIsHitAndTheTestsStopThere) {
     EXPECT_EQ(game::enemy[6].hp, 5);
     EXPECT_EQ(files("jab.ogg"), 1);
     const float marks[] = {0, 0, 1, 1, 1, 1, 1, 1};  // slots 1, 2 tested; 4 to 8 not
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(game::enemy[k].blastHit, marks[k - 1]) << "slot " << k;
+    for (int k = 1; k <= 8; ++k) EXPECT_EQ(game::enemy[k].hitMark, marks[k - 1]) << "slot " << k;
 }
 
 TEST_F(SwordTest, TheBladeFollowsTheCurrentFacingFromTheFixedOrigin) {
@@ -137,7 +137,7 @@ TEST_F(SwordTest, WithNoFacingTheSwingDrawsAndTestsNothingButStillEnds) {
     EXPECT_EQ(files("srdout.ogg"), 1);
     EXPECT_EQ(files("jab.ogg"), 0);
     EXPECT_EQ(game::enemy[1].hp, 5);
-    EXPECT_EQ(game::enemy[1].blastHit, 1);
+    EXPECT_EQ(game::enemy[1].hitMark, 1);
     EXPECT_TRUE(screen_shows(0, 0, std::vector<std::string>(8, std::string(8, '.'))));
 }
 
@@ -151,7 +151,7 @@ TEST_F(SwordTest, ASwingDuringAnExplosionLetsTheBlastHurtAgain) {
     game::bomb.timer = 349;
     game::hero.x = 300;
     game::hero.y = 300;
-    for (int k = 1; k <= 8; ++k) game::enemy[k].blastHit = 0;
+    for (int k = 1; k <= 8; ++k) game::enemy[k].hitMark = 0;
     game::enemy[1].x = 110;
     game::enemy[1].y = 90;
     game::enemy[1].hp = 30;
@@ -166,7 +166,7 @@ TEST_F(SwordTest, ASwingDuringAnExplosionLetsTheBlastHurtAgain) {
 TEST_F(SwordTest, ASlotHitJustBeforeAnExplosionIsSpared) {
     game::enemy[1].x = 100;
     game::enemy[1].y = 100;
-    game::enemy[1].blastHit = 0;
+    game::enemy[1].hitMark = 0;
     game::enemy[1].hp = 10;
     swing_from(4, 101, 100);
     game::sword.timer = 4;  // the last swing frame
@@ -181,7 +181,7 @@ TEST_F(SwordTest, ASlotHitJustBeforeAnExplosionIsSpared) {
     game::hero.x = 300;
     for (int f = 350; f <= 360; ++f) game::bomb_update();
     EXPECT_EQ(game::enemy[1].hp, 9);
-    EXPECT_EQ(game::enemy[1].blastHit, 0);  // cleared at the end of the explosion
+    EXPECT_EQ(game::enemy[1].hitMark, 0);  // cleared at the end of the explosion
 }
 
 }  // namespace

@@ -22,20 +22,13 @@ using game::room;
 constexpr int moves_per_frame = 14;  // and an Enter: the key ring holds 15
 constexpr int frame_limit = 4000;    // a safety net, far above any game here
 
-bool in_door_box() { return hero.x >= 190 && hero.x <= 210 && hero.y >= 50 && hero.y <= 61; }
-
-bool outside_interior() { return hero.x > 210 || hero.x < 100 || hero.y < 100 || hero.y > 150; }
-
-bool past_a_room_edge() {
-    return hero.x < -14 || hero.x > 354 || hero.y < -14 || hero.y > 204;
-}
-
 // The frame about to run moves the hero by itself (door, way out, room
 // change): keys typed now would act from the wrong place.
 bool hero_about_to_be_moved() {
-    if (past_a_room_edge()) return true;
-    if (hero.inside == 1) return outside_interior();
-    return game::house_select() != game::HouseKind::none && in_door_box();
+    if (game::world::past_room_edge(hero.x, hero.y)) return true;
+    if (hero.inside == 1) return game::world::outside_house_bounds(hero.x, hero.y);
+    return game::house_select() != game::HouseKind::none &&
+           game::world::in_door_box(hero.x, hero.y);
 }
 
 int count(const std::vector<std::string>& v, const std::string& s) {
@@ -128,7 +121,7 @@ private:
         for (int k = 1; k <= 8 && !house_here; ++k) {
             const auto& e = game::enemy[k];
             if (e.alive != 1 || e.hasHit != 0) continue;
-            if (e.x < -14 || e.x > 354 || e.y < -14 || e.y > 204) continue;
+            if (game::world::past_room_edge(e.x, e.y)) continue;
             const double d = std::abs(e.x - hero.x) + std::abs(e.y - hero.y);
             if (d < best_distance) {
                 best_distance = d;

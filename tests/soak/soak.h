@@ -23,10 +23,12 @@
 #include "runtime.h"
 #include "sections.h"
 #include "state.h"
+#include "world.h"
 
 namespace soak {
 
-// The frame loop's own checks, run from inside the frame (soak_hooks.cpp).
+// The frame loop's own checks, run from inside the frame through the game's
+// watch points (soak_hooks.cpp).
 void after_spawn();       // all eight slots alive
 void after_world_wrap();  // room coordinates inside the grid
 extern int spawn_checks;
@@ -347,7 +349,7 @@ private:
         if (key == "d") ++x;
         if (key == "w") --y;
         if (key == "x") ++y;
-        if (x >= 190 && x <= 210 && y >= 50 && y <= 61) {
+        if (game::world::in_door_box(x, y)) {
             if (key == "w" || key == "x")
                 key = plan_x_ < 200 ? "a" : "d";
             else
@@ -370,11 +372,12 @@ private:
         for (int k = 1; k <= 8; ++k)
             if (star[k].here == 1 && room.x == star[k].roomX && room.y == star[k].roomY)
                 return {150, 110};
-        if (room.y == 25 && (room.x == 50 || room.x == 2)) return {154, 112};   // plant
-        if (room.x == 50 && room.y == 2) return {190, 108};                     // crosses
-        if (room.x == 98 && room.y == 25) return {152, 112};                    // boomerang
-        if (room.x == 50 && (room.y == 37 || room.y == 49)) return {182, 114};  // piles
-        return {150, 115};                                                      // big heart
+        const auto here = [](world::RoomAt at) { return room.x == at.x && room.y == at.y; };
+        if (here(world::save_house_1) || here(world::save_house_2)) return {154, 112};  // plant
+        if (here(world::church)) return {190, 108};                                    // crosses
+        if (here(world::boomerang_house)) return {152, 112};
+        if (here(world::sp_house) || here(world::beast_house)) return {182, 114};      // piles
+        return {150, 115};                                                             // big heart
     }
 
     void choose_goal() {
@@ -384,8 +387,10 @@ private:
         const int r = pick(100);
         if (r < 35) {
             goal_ = Goal::save_house;
-            goal_x_ = std::fabs(room.x - 2) < std::fabs(room.x - 50) ? 2 : 50;
-            goal_y_ = 25;
+            const world::RoomAt a = world::save_house_2, b = world::save_house_1;
+            const world::RoomAt nearer = std::fabs(room.x - a.x) < std::fabs(room.x - b.x) ? a : b;
+            goal_x_ = nearer.x;
+            goal_y_ = nearer.y;
         } else if (r < 70) {
             nearest_house();
         } else if (r < 85) {
@@ -409,8 +414,6 @@ private:
     // rooms of the stars still to be found).
     void nearest_house(bool stars_only = false) {
         using namespace game;
-        static const int houses[8][2] = {{25, 25}, {75, 25}, {50, 2},  {50, 37},
-                                         {50, 49}, {98, 25}, {50, 25}, {2, 25}};
         goal_ = Goal::house;
         double best = 1e9;
         auto consider = [&](double x, double y) {
@@ -424,7 +427,7 @@ private:
         for (int k = 1; k <= 8; ++k)
             if (star[k].here == 1) consider(star[k].roomX, star[k].roomY);
         if (!stars_only)
-            for (const auto& h : houses) consider(h[0], h[1]);
+            for (const auto& h : world::fixed_houses) consider(h.room.x, h.room.y);
         if (best == 1e9) {  // nowhere else to go: this room again
             goal_x_ = room.x;
             goal_y_ = room.y;

@@ -1,7 +1,8 @@
-// Checks inside the frame. The soak binary is linked with --wrap for
-// game::enemy_spawn, game::world_wrap and game::map_screen, so the frame's
-// calls to them come here first; each runs the real section, then checks.
+// Checks inside the frame: the game's watch points (game/watch.h) call
+// these right after enemy_spawn and world_wrap and on entering map_screen.
+// They are hung in before any test runs and stay for the whole program.
 #include "soak.h"
+#include "watch.h"
 
 namespace soak {
 
@@ -27,26 +28,15 @@ void after_world_wrap() {
                      ") outside the grid after the wrap");
 }
 
+namespace {
+
+[[maybe_unused]] const bool hooked = [] {
+    game::watch::after_enemy_spawn = after_spawn;
+    game::watch::after_world_wrap = after_world_wrap;
+    game::watch::on_map_screen = [] { ++map_screens; };
+    return true;
+}();
+
+}  // namespace
+
 }  // namespace soak
-
-// The linker's names for the sections (game::enemy_spawn() and so on).
-extern "C" {
-void __real__ZN4game11enemy_spawnEv();
-void __real__ZN4game10world_wrapEv();
-void __real__ZN4game10map_screenEv();
-
-void __wrap__ZN4game11enemy_spawnEv() {
-    __real__ZN4game11enemy_spawnEv();
-    soak::after_spawn();
-}
-
-void __wrap__ZN4game10world_wrapEv() {
-    __real__ZN4game10world_wrapEv();
-    soak::after_world_wrap();
-}
-
-void __wrap__ZN4game10map_screenEv() {
-    ++soak::map_screens;
-    __real__ZN4game10map_screenEv();
-}
-}

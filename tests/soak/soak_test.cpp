@@ -74,6 +74,7 @@ TEST_F(SoakTest, RoamingGamesKeepEveryInvariant) {
     soak::Outcome sum;
     int runs = 0, loads = 0, wins = 0;
     const int spawns_before = soak::spawn_checks, maps_before = soak::map_screens;
+    const int wraps_before = soak::wrap_checks;
     for (long played = 0; played < total && !HasFailure(); ++runs) {
         const int budget = static_cast<int>(std::min<long>(total - played, 1500 + sessions() % 4500));
         const bool load = runs > 0 && sessions() % 2 == 0;
@@ -104,6 +105,7 @@ TEST_F(SoakTest, RoamingGamesKeepEveryInvariant) {
 
     // The play reached what it is meant to go through.
     EXPECT_GT(soak::spawn_checks, spawns_before) << "the spawn step was not checked";
+    EXPECT_GT(soak::wrap_checks, wraps_before) << "the world wrap was not checked";
     EXPECT_GT(sum.rooms_entered, 0);
     EXPECT_GT(sum.houses_entered, 0);
     EXPECT_GT(sum.saves, 0);
