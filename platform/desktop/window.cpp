@@ -173,8 +173,8 @@ void open_window(DesktopBackend& backend) {
 
     s.system_keys.start(static_cast<unsigned long>(glXGetCurrentDrawable()),
                         [&backend](int key, Modifiers mods) {
-                            // Pause and the end keys only; the window's next
-                            // tick sees the stop flag.
+                            // None of these switches the display; the
+                            // window's next tick sees the stop flag.
                             backend.key_pressed(map_key(KeySource::system, key, mods));
                         });
 }
