@@ -5,6 +5,8 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include "display_loss.h"
+
 namespace platform::desktop {
 namespace {
 
@@ -36,6 +38,7 @@ void SystemKeyListener::start(unsigned long window, Handler handler) {
         if (display) XCloseDisplay(display);
         return;
     }
+    guard_display(display);
     XSelectInput(display, window, KeyPressMask);
     XFlush(display);
     quit_ = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display_loss.h"
 #include "display_mode.h"
 #include "runtime.h"
 #include "system_keys.h"
@@ -154,6 +155,7 @@ void open_window(DesktopBackend& backend) {
     glutInitWindowSize(window_width, window_height);
     s.window = glutCreateWindow("Tarrow Moorkeep");
     glewInit();  // only GL 1.1 is used; a failure leaves that working
+    guard_display(glXGetCurrentDisplay());
 
     glGenTextures(1, &s.texture);
     glBindTexture(GL_TEXTURE_2D, s.texture);
