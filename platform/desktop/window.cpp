@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,7 @@ constexpr unsigned refresh_ms = 16;  // about 60 pictures a second
 struct WindowState {
     DesktopBackend* backend = nullptr;
     int window = 0;
-    DisplayMode mode = DisplayMode::window;
+    DisplaySwitch display{window_width, window_height};
     int width = window_width;
     int height = window_height;
     GLuint texture = 0;
@@ -50,21 +51,33 @@ void leave() {
     glutLeaveMainLoop();
 }
 
-void apply_mode(DisplayMode mode) {
+double now_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Carries out what the display switch asks of the window; `step` is one
+// call of the switch.
+template <class Step>
+void update_display(Step&& step) {
     WindowState& s = state();
-    const bool was_full = is_full_screen(s.mode);
-    s.mode = mode;
-    if (is_full_screen(mode) && !was_full) {
+    const DisplayMode shown_before = s.display.shown();
+    const DisplaySwitch::Ask ask = step(s.display);
+    if (ask == DisplaySwitch::Ask::enter_full_screen) {
         glutFullScreen();
-    } else if (!is_full_screen(mode) && was_full) {
+    } else if (ask == DisplaySwitch::Ask::leave_full_screen) {
+        // freeglut brings back the size from before full screen (640 x
+        // 400); a reshape asked here as well would come after the next
+        // switch has begun, and undo it.
         glutLeaveFullScreen();
-        glutReshapeWindow(window_width, window_height);
     }
-    glutPostRedisplay();
+    if (ask != DisplaySwitch::Ask::nothing || s.display.shown() != shown_before)
+        glutPostRedisplay();
 }
 
 void carry_out(KeyAction action) {
-    if (action == KeyAction::cycle_display) apply_mode(next_mode(state().mode));
+    if (action == KeyAction::cycle_display)
+        update_display([](DisplaySwitch& d) { return d.cycle(now_ms()); });
     if (action == KeyAction::end_program) leave();
 }
 
@@ -96,9 +109,10 @@ void on_display() {
     glViewport(0, 0, s.width, s.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    const Viewport v = viewport_for(s.mode, s.width, s.height);
+    const DisplayMode mode = s.display.shown();
+    const Viewport v = viewport_for(mode, s.width, s.height);
     glViewport(v.x, v.y, v.width, v.height);
-    const GLint filter = is_smoothed(s.mode) ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = is_smoothed(mode) ? GL_LINEAR : GL_NEAREST;
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -116,6 +130,7 @@ void on_display() {
 void on_reshape(int w, int h) {
     state().width = w;
     state().height = h;
+    update_display([w, h](DisplaySwitch& d) { return d.resized(w, h, now_ms()); });
     glutPostRedisplay();
 }
 
@@ -131,8 +146,9 @@ void on_tick(int) {
         leave();
         return;
     }
-    if (s.backend->take_full_screen_request() && s.mode != DisplayMode::stretched)
-        apply_mode(DisplayMode::stretched);
+    if (s.backend->take_full_screen_request() && s.display.wanted() != DisplayMode::stretched)
+        update_display([](DisplaySwitch& d) { return d.want(DisplayMode::stretched, now_ms()); });
+    update_display([](DisplaySwitch& d) { return d.tick(now_ms()); });
     // Most frames repeat the one before (the menu, a hero standing
     // still): those cost no drawing.
     if (s.backend->newest_picture(s.picture, s.picture_seen) &&
