@@ -18,6 +18,10 @@ namespace platform::desktop {
 namespace {
 
 constexpr unsigned refresh_ms = 16;  // about 60 pictures a second
+// After a new window size the picture is drawn again for a while: the GL
+// drawable may take the new size only after the first picture drawn for it,
+// and a still picture (the menu) would otherwise stay cut off.
+constexpr double redraw_after_resize_ms = 250;
 
 struct WindowState {
     DesktopBackend* backend = nullptr;
@@ -33,6 +37,7 @@ struct WindowState {
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(screen_width * screen_height * 4);
     SystemKeyListener system_keys;
     bool leaving = false;
+    double resized_ms = -1e9;
 };
 
 WindowState& state() {
@@ -130,6 +135,7 @@ void on_display() {
 void on_reshape(int w, int h) {
     state().width = w;
     state().height = h;
+    state().resized_ms = now_ms();
     update_display([w, h](DisplaySwitch& d) { return d.resized(w, h, now_ms()); });
     glutPostRedisplay();
 }
@@ -149,6 +155,7 @@ void on_tick(int) {
     if (s.backend->take_full_screen_request() && s.display.wanted() != DisplayMode::stretched)
         update_display([](DisplaySwitch& d) { return d.want(DisplayMode::stretched, now_ms()); });
     update_display([](DisplaySwitch& d) { return d.tick(now_ms()); });
+    if (now_ms() - s.resized_ms < redraw_after_resize_ms) glutPostRedisplay();
     // Most frames repeat the one before (the menu, a hero standing
     // still): those cost no drawing.
     if (s.backend->newest_picture(s.picture, s.picture_seen) &&

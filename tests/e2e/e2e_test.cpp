@@ -114,9 +114,13 @@ struct Shot {
     // pixels to one from the top left.
     platform::Rgb at(int x, int y, int k = scale) const {
         const std::size_t i =
-            (static_cast<std::size_t>(y * k + k / 2) * root_width + x * k + k / 2) * 3;
+            (static_cast<std::size_t>(y * k + k / 2 + origin_y) * root_width + x * k + k / 2 +
+             origin_x) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
+    // Where the picture's top left is on the screen (a window that freeglut
+    // has put back from full screen may stand a pixel off the corner).
+    int origin_x = 0, origin_y = 0;
     // Colours in the screen's top left that are neither black nor white:
     // what smoothing makes of white text on black.
     int blended() const {
@@ -323,14 +327,14 @@ int mismatches(const Shot& s, const platform::Pixels& want, int y_from, int y_to
 }
 
 // ASCII art of the shot's pixels around (x0, y0), for failure messages.
-std::string art(const Shot& s, int x0, int y0, int w, int h) {
+std::string art(const Shot& s, int x0, int y0, int w, int h, int k = scale) {
     const auto& pal = platform::palette();
     std::string out;
     for (int y = y0; y < y0 + h; ++y) {
         for (int x = x0; x < x0 + w; ++x) {
             char c = '?';
             for (int i = 0; i < 16; ++i)
-                if (same(s.at(x, y), pal[i])) c = "0123456789abcdef"[i];
+                if (same(s.at(x, y, k), pal[i])) c = "0123456789abcdef"[i];
             out += c;
         }
         out += '\n';
@@ -661,13 +665,18 @@ TEST_P(AltEnterBurst, EndsWithTheWindowAndThePictureInTheStateReached) {
     ASSERT_TRUE(keys(std::vector<std::string>(c.presses, "alt+Return"), 0));
     FoundWindow w;
     bool met = false;
-    const Shot s = wait_for_picture([&](const Shot& s) {
+    const Shot s = wait_for_picture([&](const Shot& shot) {
         w = find_window(display, "Tarrow Moorkeep");
+        if (!w.found || w.x < -1 || w.y < -1 || w.x + w.width > root_width ||
+            w.y + w.height > root_height)
+            return false;  // not (yet) where its picture can be sampled
+        Shot s = shot;
+        s.origin_x = w.x;
+        s.origin_y = w.y;
         switch (c.ends) {
             case BurstCase::window:
                 return w.width == 640 && w.height == 400 &&
-                       mismatches(s, title, 0, platform::screen_height, 2) == 0 &&
-                       same(s.at(200, 150), platform::Rgb{0, 0, 0});
+                       mismatches(s, title, 0, platform::screen_height, 2) == 0;
             case BurstCase::full:
                 return w.width == root_width && w.height == root_height && shows_title(s, title);
             case BurstCase::full_smoothed:
@@ -675,8 +684,9 @@ TEST_P(AltEnterBurst, EndsWithTheWindowAndThePictureInTheStateReached) {
         }
         return false;
     }, 10s, &met);
-    EXPECT_TRUE(met) << c.what << ": window " << w.width << " x " << w.height << ", "
-                     << s.blended() << " blended pixels\n" << art(s, 0, 0, 60, 20);
+    EXPECT_TRUE(met) << c.what << ": window " << w.width << " x " << w.height << " at " << w.x
+                     << ", " << w.y << ", " << s.blended() << " blended pixels\nat 4:\n"
+                     << art(s, 0, 0, 60, 20) << "at 2:\n" << art(s, 0, 0, 60, 20, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

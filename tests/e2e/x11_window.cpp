@@ -35,6 +35,8 @@ FoundWindow find_window(const std::string& display, const std::string& prefix) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
             out.found = true;
+            out.x = a.x;
+            out.y = a.y;
             out.width = a.width;
             out.height = a.height;
         }

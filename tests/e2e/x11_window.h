@@ -10,7 +10,7 @@ bool send_window_close(const std::string& display, const std::string& title);
 struct FoundWindow {
     bool found = false;
     std::string title;
-    int width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 // The first top-level window whose title begins with `prefix`.
