@@ -518,6 +518,25 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// ---- Ending a pause --------------------------------------------------------------
+
+// A key that types nothing ends a pause too: a lone Shift (which freeglut
+// reports) and Caps Lock (which only the X11 listener sees).
+class LonePressEndsThePause : public LiveGame, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LonePressEndsThePause, TheGameGoesOn) {
+    start_at_title();
+    start_new_game();
+    pause_game();
+    const Shot held = shot();
+    ASSERT_TRUE(key(GetParam()));
+    bool met = false;
+    wait_for_picture([&](const Shot& now) { return now.rgb != held.rgb; }, 10s, &met);
+    EXPECT_TRUE(met) << GetParam() << " did not end the pause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L", "Caps_Lock"));
+
 // ---- A lost X server ----------------------------------------------------------------
 
 struct LostCase {
