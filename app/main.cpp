@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "desktop_backend.h"
+#include "display_loss.h"
 #include "runtime.h"
 #include "sections.h"
 #include "window.h"
@@ -32,13 +33,15 @@ constexpr std::chrono::milliseconds end_wait{2000};
 int main(int argc, char** argv) {
     enter_program_folder();
     XInitThreads();
+    static platform::desktop::DesktopBackend backend;
+    platform::desktop::end_program_on_lost_display(backend);
     glutInit(&argc, argv);
 
-    static platform::desktop::DesktopBackend backend;
     platform::start(backend);
     platform::desktop::open_window(backend);
 
     std::thread game([] {
+        platform::desktop::mark_game_thread();
         platform::run_program([] { game::run_game(); });
         backend.game_finished();
     });

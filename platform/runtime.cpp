@@ -1,5 +1,6 @@
 // The runtime's control side: start-up, stopping and pausing, the error box,
 // presentation of the virtual screen, key reading and sound forwarding.
+#include <errno.h>
 #include <unistd.h>
 
 #include <climits>
@@ -43,15 +44,20 @@ bool known_sound(std::int32_t handle) {
     return false;
 }
 
-std::string program_file_name() {
+std::string read_program_name() {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "moorkeep";
+    if (n <= 0) return program_invocation_short_name;
     const std::string full(path, static_cast<std::size_t>(n));
     const std::size_t slash = full.rfind('/');
     std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
-    return base.empty() ? "moorkeep" : base;
+    return base.empty() ? std::string(program_invocation_short_name) : base;
 }
+
+// The program's file name for the error box, read once before main: the
+// file may be replaced or removed while the game runs, and the link then
+// reads "moorkeep (deleted)".
+const std::string g_program_name = read_program_name();
 
 }  // namespace
 
@@ -91,7 +97,7 @@ void checkpoint() {
 
 void raise_error(RuntimeError error, where at) {
     const std::string title =
-        "Unhandled Error #" + std::to_string(error.number) + " - " + program_file_name();
+        "Unhandled Error #" + std::to_string(error.number) + " - " + g_program_name;
     const std::string text = "Line " + std::to_string(at.line()) + " in main module\n" +
                              std::string(error.message) + "\n\nContinue?";
     if (backend().ask_continue(title, text)) return;

@@ -65,27 +65,27 @@ bool DesktopBackend::ask_continue(const std::string& title, const std::string& t
 }
 
 KeyAction DesktopBackend::key_pressed(const KeyOutcome& key) {
-    switch (key.action) {
-        case KeyAction::none: return KeyAction::none;
-        case KeyAction::end_program: request_stop(); return KeyAction::end_program;
-        case KeyAction::cycle_display: return KeyAction::cycle_display;
-        case KeyAction::pause:
-        case KeyAction::entry: {
-            {
-                std::lock_guard lock(pause_mutex_);
-                if (paused_) {
-                    paused_ = false;  // the key that ends the pause is taken
-                } else if (key.action == KeyAction::pause) {
-                    paused_ = true;
-                } else {
-                    key_ring().push(key.entry);
-                    return KeyAction::none;
-                }
-            }
-            pause_changed_.notify_all();
-            return KeyAction::none;
-        }
+    // The end keys act even in a pause (the stop releases it).
+    if (key.action == KeyAction::end_program) {
+        request_stop();
+        return KeyAction::end_program;
     }
+    {
+        std::lock_guard lock(pause_mutex_);
+        if (!paused_) {
+            if (key.action == KeyAction::pause) {
+                paused_ = true;
+                return KeyAction::none;
+            }
+            if (key.action == KeyAction::entry) key_ring().push(key.entry);
+            return key.action == KeyAction::cycle_display ? KeyAction::cycle_display
+                                                          : KeyAction::none;
+        }
+        // Any press ends a pause, a lone modifier too, and is taken whole:
+        // nothing reaches the ring and Alt+Enter does not switch the display.
+        paused_ = false;
+    }
+    pause_changed_.notify_all();
     return KeyAction::none;
 }
 

@@ -39,9 +39,10 @@ public:
     bool ask_continue(const std::string& title, const std::string& text) override;
 
     // ---- The window's side ------------------------------------------------
-    // A key event, already mapped. Returns the action for the window to
-    // carry out (cycle_display, end_program) or none. Called on the window
-    // thread (entries) or the X11 listener (pause and end keys only).
+    // A key press, already mapped (action none for a key that gives nothing,
+    // such as a lone modifier). Returns the action for the window to carry
+    // out (cycle_display, end_program) or none. Called on the window thread
+    // or the X11 listener (the keys freeglut does not report).
     KeyAction key_pressed(const KeyOutcome& key);
     void request_stop();
     bool paused();

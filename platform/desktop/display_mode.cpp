@@ -47,4 +47,41 @@ Viewport viewport_for(DisplayMode mode, int w, int h) {
     return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
+DisplaySwitch::Ask DisplaySwitch::want(DisplayMode mode, double now_ms) {
+    wanted_ = mode;
+    return settle(now_ms);
+}
+
+DisplaySwitch::Ask DisplaySwitch::resized(int w, int h, double now_ms) {
+    width_ = w;
+    height_ = h;
+    if (switching_ && (w != asked_width_ || h != asked_height_)) {
+        switching_ = false;
+        full_ = !full_;
+    }
+    return settle(now_ms);
+}
+
+DisplaySwitch::Ask DisplaySwitch::tick(double now_ms) {
+    if (switching_ && now_ms - asked_ms_ >= settle_ms) {
+        switching_ = false;
+        full_ = !full_;
+    }
+    return settle(now_ms);
+}
+
+DisplaySwitch::Ask DisplaySwitch::settle(double now_ms) {
+    if (switching_ || is_full_screen(wanted_) == full_) return Ask::nothing;
+    switching_ = true;
+    asked_ms_ = now_ms;
+    asked_width_ = width_;
+    asked_height_ = height_;
+    return full_ ? Ask::leave_full_screen : Ask::enter_full_screen;
+}
+
+DisplayMode DisplaySwitch::shown() const {
+    if (is_full_screen(wanted_) == full_) return wanted_;
+    return full_ ? DisplayMode::stretched : DisplayMode::window;
+}
+
 }  // namespace platform::desktop

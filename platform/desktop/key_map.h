@@ -15,7 +15,9 @@ enum class KeySource {
 };
 
 // Keys that freeglut does not report; the X11 listener sees them.
-enum SystemKey { system_pause = 1, system_break, system_scroll_lock };
+// system_other is any other such key (Caps Lock, Menu, Print, AltGr): it
+// gives nothing, but it is a key press, so it ends a pause.
+enum SystemKey { system_pause = 1, system_break, system_scroll_lock, system_other };
 
 struct Modifiers {
     bool shift = false;

@@ -1,5 +1,6 @@
 // A second X connection that watches the game window for the keys freeglut
-// does not report: Pause, Break and Scroll Lock.
+// does not report: Pause, Break, Scroll Lock and the rest (Caps Lock, Menu,
+// Print, AltGr), which only end a pause.
 #pragma once
 
 #include <atomic>

@@ -5,9 +5,11 @@
 #include <GL/glx.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "display_loss.h"
 #include "display_mode.h"
 #include "runtime.h"
 #include "system_keys.h"
@@ -16,11 +18,15 @@ namespace platform::desktop {
 namespace {
 
 constexpr unsigned refresh_ms = 16;  // about 60 pictures a second
+// After a new window size the picture is drawn again for a while: the GL
+// drawable may take the new size only after the first picture drawn for it,
+// and a still picture (the menu) would otherwise stay cut off.
+constexpr double redraw_after_resize_ms = 250;
 
 struct WindowState {
     DesktopBackend* backend = nullptr;
     int window = 0;
-    DisplayMode mode = DisplayMode::window;
+    DisplaySwitch display{window_width, window_height};
     int width = window_width;
     int height = window_height;
     GLuint texture = 0;
@@ -31,6 +37,7 @@ struct WindowState {
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(screen_width * screen_height * 4);
     SystemKeyListener system_keys;
     bool leaving = false;
+    double resized_ms = -1e9;
 };
 
 WindowState& state() {
@@ -49,21 +56,33 @@ void leave() {
     glutLeaveMainLoop();
 }
 
-void apply_mode(DisplayMode mode) {
+double now_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Carries out what the display switch asks of the window; `step` is one
+// call of the switch.
+template <class Step>
+void update_display(Step&& step) {
     WindowState& s = state();
-    const bool was_full = is_full_screen(s.mode);
-    s.mode = mode;
-    if (is_full_screen(mode) && !was_full) {
+    const DisplayMode shown_before = s.display.shown();
+    const DisplaySwitch::Ask ask = step(s.display);
+    if (ask == DisplaySwitch::Ask::enter_full_screen) {
         glutFullScreen();
-    } else if (!is_full_screen(mode) && was_full) {
+    } else if (ask == DisplaySwitch::Ask::leave_full_screen) {
+        // freeglut brings back the size from before full screen (640 x
+        // 400); a reshape asked here as well would come after the next
+        // switch has begun, and undo it.
         glutLeaveFullScreen();
-        glutReshapeWindow(window_width, window_height);
     }
-    glutPostRedisplay();
+    if (ask != DisplaySwitch::Ask::nothing || s.display.shown() != shown_before)
+        glutPostRedisplay();
 }
 
 void carry_out(KeyAction action) {
-    if (action == KeyAction::cycle_display) apply_mode(next_mode(state().mode));
+    if (action == KeyAction::cycle_display)
+        update_display([](DisplaySwitch& d) { return d.cycle(now_ms()); });
     if (action == KeyAction::end_program) leave();
 }
 
@@ -95,9 +114,10 @@ void on_display() {
     glViewport(0, 0, s.width, s.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    const Viewport v = viewport_for(s.mode, s.width, s.height);
+    const DisplayMode mode = s.display.shown();
+    const Viewport v = viewport_for(mode, s.width, s.height);
     glViewport(v.x, v.y, v.width, v.height);
-    const GLint filter = is_smoothed(s.mode) ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = is_smoothed(mode) ? GL_LINEAR : GL_NEAREST;
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -115,6 +135,8 @@ void on_display() {
 void on_reshape(int w, int h) {
     state().width = w;
     state().height = h;
+    state().resized_ms = now_ms();
+    update_display([w, h](DisplaySwitch& d) { return d.resized(w, h, now_ms()); });
     glutPostRedisplay();
 }
 
@@ -130,8 +152,10 @@ void on_tick(int) {
         leave();
         return;
     }
-    if (s.backend->take_full_screen_request() && s.mode != DisplayMode::stretched)
-        apply_mode(DisplayMode::stretched);
+    if (s.backend->take_full_screen_request() && s.display.wanted() != DisplayMode::stretched)
+        update_display([](DisplaySwitch& d) { return d.want(DisplayMode::stretched, now_ms()); });
+    update_display([](DisplaySwitch& d) { return d.tick(now_ms()); });
+    if (now_ms() - s.resized_ms < redraw_after_resize_ms) glutPostRedisplay();
     // Most frames repeat the one before (the menu, a hero standing
     // still): those cost no drawing.
     if (s.backend->newest_picture(s.picture, s.picture_seen) &&
@@ -154,6 +178,7 @@ void open_window(DesktopBackend& backend) {
     glutInitWindowSize(window_width, window_height);
     s.window = glutCreateWindow("Tarrow Moorkeep");
     glewInit();  // only GL 1.1 is used; a failure leaves that working
+    guard_display(glXGetCurrentDisplay());
 
     glGenTextures(1, &s.texture);
     glBindTexture(GL_TEXTURE_2D, s.texture);
@@ -173,8 +198,8 @@ void open_window(DesktopBackend& backend) {
 
     s.system_keys.start(static_cast<unsigned long>(glXGetCurrentDrawable()),
                         [&backend](int key, Modifiers mods) {
-                            // Pause and the end keys only; the window's next
-                            // tick sees the stop flag.
+                            // None of these switches the display; the
+                            // window's next tick sees the stop flag.
                             backend.key_pressed(map_key(KeySource::system, key, mods));
                         });
 }

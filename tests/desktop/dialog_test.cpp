@@ -2,11 +2,15 @@
 // message holds reaches the box as plain text; its answer is read from the
 // exit status.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +131,47 @@ TEST_F(FakeBox, StopClosesAnOpenBox) {
     EXPECT_EQ(run_question({program.string()}, &stop), Answer::unavailable);
     closer.join();
 }
+
+// The program killed while its box is open: the box goes with it. This test
+// process takes in the orphaned box (a subreaper), so it can see it end.
+class KilledWithTheBoxOpen : public FakeBox, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledWithTheBoxOpen, ClosesTheBox) {
+    const int signal_number = GetParam();
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const fs::path pid_file = dir / "box.pid";
+    write_program("echo $$ > '" + pid_file.string() + ".new'\nmv '" + pid_file.string() + ".new' '" +
+                  pid_file.string() + "'\nexec sleep 60");
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        run_question({this->program.string()});
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t box = 0;
+    while (!box && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream(pid_file) >> box;
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(box, 0) << "the box never started";
+    ASSERT_EQ(kill(program, signal_number), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+
+    pid_t reaped = 0;
+    while (reaped != box && std::chrono::steady_clock::now() < deadline) {
+        reaped = waitpid(box, &status, WNOHANG);
+        if (reaped != box) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (reaped != box) kill(box, SIGKILL);
+    EXPECT_EQ(reaped, box) << "the box outlived the program killed by signal " << signal_number;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KilledWithTheBoxOpen, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // With no display the error goes to standard error and the game goes on.
 TEST(AskContinueBox, WithoutDisplayWritesToStandardErrorAndGoesOn) {

@@ -98,6 +98,7 @@ const KeyCase key_cases[] = {
     {"Break", S::system, system_break, ctrl, A::end_program, ""},
     {"Ctrl+Scroll Lock", S::system, system_scroll_lock, ctrl, A::end_program, ""},
     {"Scroll Lock alone", S::system, system_scroll_lock, plain, A::none, ""},
+    {"Caps Lock, Menu and the like", S::system, system_other, shift, A::none, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyMapTable, ::testing::ValuesIn(key_cases));

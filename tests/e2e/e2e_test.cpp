@@ -1,11 +1,13 @@
 // The real program in a real (virtual) X server: keys typed with xdotool,
 // pictures taken with ImageMagick's import, every virtual pixel sampled at
 // its centre. Every wait has a deadline.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,9 +114,13 @@ struct Shot {
     // pixels to one from the top left.
     platform::Rgb at(int x, int y, int k = scale) const {
         const std::size_t i =
-            (static_cast<std::size_t>(y * k + k / 2) * root_width + x * k + k / 2) * 3;
+            (static_cast<std::size_t>(y * k + k / 2 + origin_y) * root_width + x * k + k / 2 +
+             origin_x) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
+    // Where the picture's top left is on the screen (a window that freeglut
+    // has put back from full screen may stand a pixel off the corner).
+    int origin_x = 0, origin_y = 0;
     // Colours in the screen's top left that are neither black nor white:
     // what smoothing makes of white text on black.
     int blended() const {
@@ -179,6 +186,8 @@ std::string rows(const char* const (&r)[N]) {
 }
 
 // ---- The fixture ---------------------------------------------------------------
+
+bool shows_title(const Shot& s, const platform::Pixels& title);
 
 class LiveGame : public ::testing::Test {
 protected:
@@ -259,6 +268,46 @@ protected:
         return run({"xdotool", "key", "--delay", "30", keys}, display, dir / "xdotool.log");
     }
 
+    // Several key presses with `delay_ms` between them (0: as fast as
+    // xdotool can).
+    bool keys(const std::vector<std::string>& presses, int delay_ms) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delay_ms)};
+        argv.insert(argv.end(), presses.begin(), presses.end());
+        return run(argv, display, dir / "xdotool.log");
+    }
+
+    // Starts the game and waits for its title screen.
+    void start_at_title(const std::string& program = MOORKEEP_BINARY) {
+        game = Process::start({program}, display, dir / "game.log");
+        ASSERT_NE(game.pid, 0);
+        bool met = false;
+        const platform::Pixels title = title_reference();
+        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+        ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+    }
+
+    // Presses "1" and waits for the green of the start room.
+    void start_new_game() {
+        ASSERT_TRUE(key("1"));
+        bool met = false;
+        const auto& pal = platform::palette();
+        wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
+        ASSERT_TRUE(met) << "no game picture after \"1\"\n" << log();
+    }
+
+    // Presses Pause and waits until the picture stands still.
+    void pause_game() {
+        ASSERT_TRUE(key("Pause"));
+        bool met = false;
+        Shot previous = shot();
+        wait_for_picture([&](const Shot& now) {
+            const bool still = now.rgb == previous.rgb;
+            previous = now;
+            return still;
+        }, 10s, &met);
+        ASSERT_TRUE(met) << "the picture did not stand still after Pause";
+    }
+
     // What a window manager sends when the close button is pressed.
     bool close_window() { return send_window_close(display, "Tarrow Moorkeep"); }
 
@@ -278,14 +327,14 @@ int mismatches(const Shot& s, const platform::Pixels& want, int y_from, int y_to
 }
 
 // ASCII art of the shot's pixels around (x0, y0), for failure messages.
-std::string art(const Shot& s, int x0, int y0, int w, int h) {
+std::string art(const Shot& s, int x0, int y0, int w, int h, int k = scale) {
     const auto& pal = platform::palette();
     std::string out;
     for (int y = y0; y < y0 + h; ++y) {
         for (int x = x0; x < x0 + w; ++x) {
             char c = '?';
             for (int i = 0; i < 16; ++i)
-                if (same(s.at(x, y), pal[i])) c = "0123456789abcdef"[i];
+                if (same(s.at(x, y, k), pal[i])) c = "0123456789abcdef"[i];
             out += c;
         }
         out += '\n';
@@ -303,6 +352,27 @@ std::string hero_art(const Shot& s, int x, int y, int w) {
 
 bool shows_title(const Shot& s, const platform::Pixels& title) {
     return mismatches(s, title, 0, platform::screen_height) == 0;
+}
+
+// The children of `parent` whose program is `name`.
+std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
+    std::vector<pid_t> out;
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator("/proc", e)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        std::istringstream rest(stat.substr(close + 1));
+        rest >> state >> ppid;
+        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
+            out.push_back(std::stoi(pid));
+    }
+    return out;
 }
 
 // ---- The tests ---------------------------------------------------------------------
@@ -441,6 +511,204 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Alt+F4", "alt+F4", false},
                       EndCase{"Ctrl+Break", "ctrl+Pause", true},
                       EndCase{"Ctrl+Scroll Lock", "ctrl+Scroll_Lock", false}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// ---- Ending a pause --------------------------------------------------------------
+
+// A key that types nothing ends a pause too: a lone Shift (which freeglut
+// reports) and Caps Lock (which only the X11 listener sees).
+class LonePressEndsThePause : public LiveGame, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LonePressEndsThePause, TheGameGoesOn) {
+    start_at_title();
+    start_new_game();
+    pause_game();
+    const Shot held = shot();
+    ASSERT_TRUE(key(GetParam()));
+    bool met = false;
+    wait_for_picture([&](const Shot& now) { return now.rgb != held.rgb; }, 10s, &met);
+    EXPECT_TRUE(met) << GetParam() << " did not end the pause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L", "Caps_Lock"));
+
+// ---- A lost X server ----------------------------------------------------------------
+
+struct LostCase {
+    const char* what;
+    bool in_game;
+};
+
+class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCase> {};
+
+// Both the window's and the X11 listener's connections break at once.
+TEST_P(LostDisplay, EndsTheProgramWithinTwoSecondsWithCodeOne) {
+    const LostCase& c = GetParam();
+    start_at_title();
+    if (c.in_game) start_new_game();
+    ASSERT_TRUE(game.running());
+    const auto killed = clock_type::now();
+    ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
+    const auto code = game.wait_exit(2s);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running 2 s after the X server went\n" << log();
+    EXPECT_EQ(*code, 1) << c.what << "\n" << log();
+    EXPECT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
+    RecordProperty("ms_to_end", static_cast<int>(ms.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, LostDisplay,
+    ::testing::Values(LostCase{"in the menu", false}, LostCase{"in the game", true}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// ---- The error box ------------------------------------------------------------------
+
+// A copy of the program in a folder of its own whose save file is a folder:
+// "2 - Load game" then opens the error box (zenity), which waits for an
+// answer. The copy is removed while the game runs.
+class ErrorBox : public LiveGame {
+protected:
+    pid_t box = 0;
+
+    void SetUp() override {
+        LiveGame::SetUp();
+        // Orphans come to this process, so the box can be seen to end.
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    void TearDown() override {
+        if (box > 0) {
+            ::kill(box, SIGKILL);
+            waitpid(box, nullptr, 0);
+        }
+        LiveGame::TearDown();
+    }
+
+    void open_box() {
+        if (!fs::exists("/usr/bin/zenity") && !fs::exists("/usr/local/bin/zenity"))
+            GTEST_SKIP() << "no zenity";
+        const fs::path folder = dir / "game";
+        fs::create_directories(folder / "trmkp.dat");
+        const fs::path program = folder / "moorkeep";
+        fs::copy_file(MOORKEEP_BINARY, program);
+        start_at_title(program.string());
+        if (HasFatalFailure()) return;
+        fs::remove(program);
+        ASSERT_TRUE(key("2"));
+        FoundWindow w;
+        const auto deadline = clock_type::now() + 30s;
+        while (!(w = find_window(display, "Unhandled Error #")).found && clock_type::now() < deadline &&
+               game.running())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(w.found) << "no error box\n" << log();
+        // The name the program was started by, not the removed file's link.
+        const std::size_t dash = w.title.find(" - ");
+        ASSERT_NE(dash, std::string::npos) << w.title;
+        EXPECT_EQ(w.title.substr(dash), " - moorkeep") << w.title;
+        const auto boxes = children_named(game.pid, "zenity");
+        ASSERT_EQ(boxes.size(), 1u);
+        box = boxes[0];
+    }
+
+    // True once the box's process has ended and its window is gone.
+    bool box_gone(std::chrono::seconds limit) {
+        const auto deadline = clock_type::now() + limit;
+        while (box > 0 && clock_type::now() < deadline) {
+            const pid_t r = waitpid(box, nullptr, WNOHANG);
+            // ECHILD: the game itself had already taken the box's end.
+            if (r == box || (r < 0 && errno == ECHILD && !fs::exists("/proc/" + std::to_string(box))))
+                box = 0;
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        return box == 0;
+    }
+};
+
+class GameKilledWithTheBoxOpen : public ErrorBox, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GameKilledWithTheBoxOpen, TakesTheBoxAlong) {
+    open_box();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(::kill(game.pid, GetParam()), 0);
+    const auto code = game.wait_exit(5s);
+    ASSERT_TRUE(code.has_value()) << log();
+    EXPECT_EQ(*code, 128 + GetParam()) << "ended by the signal itself";
+    EXPECT_TRUE(box_gone(5s)) << "the error box outlived the game";
+    EXPECT_FALSE(find_window(display, "Unhandled Error #").found);
+}
+
+// SIGHUP, SIGINT and SIGKILL take the same way (the desktop tests run
+// the box's start with each of them).
+INSTANTIATE_TEST_SUITE_P(Signals, GameKilledWithTheBoxOpen, ::testing::Values(SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(ErrorBox, LostDisplayWithTheBoxOpenEndsTheProgramWithCodeOne) {
+    open_box();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto killed = clock_type::now();
+    ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
+    const auto code = game.wait_exit(2s);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+    ASSERT_TRUE(code.has_value()) << "still running 2 s after the X server went\n" << log();
+    EXPECT_EQ(*code, 1) << log();
+    EXPECT_TRUE(box_gone(5s));
+    RecordProperty("ms_to_end", static_cast<int>(ms.count()));
+}
+
+// ---- Alt+Enter faster than the window switches ----------------------------------
+
+struct BurstCase {
+    const char* what;
+    int presses;  // from the stretched full screen the game starts in
+    enum { window, full_smoothed } ends;
+};
+
+class AltEnterBurst : public LiveGame, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(AltEnterBurst, EndsWithTheWindowAndThePictureInTheStateReached) {
+    const BurstCase& c = GetParam();
+    const platform::Pixels title = title_reference();
+    start_at_title();
+    ASSERT_TRUE(keys(std::vector<std::string>(c.presses, "alt+Return"), 0));
+    FoundWindow w;
+    bool met = false;
+    const Shot s = wait_for_picture([&](const Shot& shot) {
+        w = find_window(display, "Tarrow Moorkeep");
+        if (!w.found || w.x < -1 || w.y < -1 || w.x + w.width > root_width ||
+            w.y + w.height > root_height)
+            return false;  // not (yet) where its picture can be sampled
+        Shot s = shot;
+        s.origin_x = w.x;
+        s.origin_y = w.y;
+        switch (c.ends) {
+            case BurstCase::window:
+                return w.width == 640 && w.height == 400 &&
+                       mismatches(s, title, 0, platform::screen_height, 2) == 0;
+            case BurstCase::full_smoothed:
+                return w.width == root_width && w.height == root_height && s.blended() > 500;
+        }
+        return false;
+    }, 10s, &met);
+    EXPECT_TRUE(met) << c.what << ": window " << w.width << " x " << w.height << " at " << w.x
+                     << ", " << w.y << ", " << s.blended() << " blended pixels\nat 4:\n"
+                     << art(s, 0, 0, 60, 20) << "at 2:\n" << art(s, 0, 0, 60, 20, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, AltEnterBurst,
+    ::testing::Values(BurstCase{"six presses to smoothed", 6, BurstCase::full_smoothed},
+                      BurstCase{"nine presses to the window", 9, BurstCase::window}),
     [](const auto& info) {
         std::string n = info.param.what;
         for (char& ch : n)

@@ -1,8 +1,17 @@
-// Closing the game window the way a window manager does (kept apart from
-// the tests: Xlib's macros clash with GoogleTest's).
+// Closing and finding windows the way a window manager does (kept apart
+// from the tests: Xlib's macros clash with GoogleTest's).
 #pragma once
 
 #include <string>
 
-// Sends WM_DELETE_WINDOW to the top-level window with this title.
+// Sends WM_DELETE_WINDOW to the top-level window whose title begins so.
 bool send_window_close(const std::string& display, const std::string& title);
+
+struct FoundWindow {
+    bool found = false;
+    std::string title;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The first top-level window whose title begins with `prefix`.
+FoundWindow find_window(const std::string& display, const std::string& prefix);
