@@ -406,10 +406,16 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
         ASSERT_TRUE(met) << "the title screen never showed\n" << log();
 
         ASSERT_TRUE(key("1"));
-        // The first game picture: the green of the start room.
-        wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
-        ASSERT_TRUE(met) << "no game picture after \"1\"\n" << log();
+        // The first game picture: the green of the start room, watched one
+        // pixel at a time so that Pause follows it closely.
+        const long green = pal[2].r << 16 | pal[2].g << 8 | pal[2].b;
+        const auto deadline = clock_type::now() + 15s;
+        while (root_pixel(display, 160 * scale + scale / 2, 190 * scale + scale / 2) != green &&
+               clock_type::now() < deadline && game.running())
+            std::this_thread::sleep_for(2ms);
         ASSERT_TRUE(key("Pause"));
+        ASSERT_EQ(root_pixel(display, 160 * scale + scale / 2, 190 * scale + scale / 2), green)
+            << "no game picture after \"1\"\n" << log();
         // Held: the picture stands still.
         previous = shot();
         wait_for_picture([&](const Shot& now) {

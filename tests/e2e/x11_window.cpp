@@ -1,6 +1,7 @@
 #include "x11_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -62,4 +63,24 @@ bool send_window_close(const std::string& display, const std::string& title) {
     }
     XCloseDisplay(d);
     return found != 0;
+}
+
+long root_pixel(const std::string& display, int x, int y) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return -1;
+    long out = -1;
+    if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
+        const unsigned long p = XGetPixel(image, 0, 0);
+        const Visual* v = DefaultVisual(d, DefaultScreen(d));
+        auto component = [p](unsigned long mask) {
+            if (!mask) return 0L;
+            int shift = 0;
+            while (!(mask & 1)) mask >>= 1, ++shift;
+            return static_cast<long>(((p >> shift) & mask) * 255 / mask);
+        };
+        out = component(v->red_mask) << 16 | component(v->green_mask) << 8 | component(v->blue_mask);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return out;
 }

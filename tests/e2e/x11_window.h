@@ -15,3 +15,7 @@ struct FoundWindow {
 
 // The first top-level window whose title begins with `prefix`.
 FoundWindow find_window(const std::string& display, const std::string& prefix);
+
+// The colour of one pixel of the root window as 0xRRGGBB, or -1. Much
+// quicker than a whole picture, for waits where every millisecond counts.
+long root_pixel(const std::string& display, int x, int y);
