@@ -268,6 +268,18 @@ protected:
         return run({"xdotool", "key", "--delay", "30", keys}, display, dir / "xdotool.log");
     }
 
+    // Polls the colour of one virtual pixel (quicker than whole pictures)
+    // until it is `colour`; false when the time is up or the game ended.
+    bool wait_for_pixel(int x, int y, platform::Rgb colour, std::chrono::seconds limit) {
+        const long want = colour.r << 16 | colour.g << 8 | colour.b;
+        const auto deadline = clock_type::now() + limit;
+        while (clock_type::now() < deadline && game.running()) {
+            if (root_pixel(display, x * scale + scale / 2, y * scale + scale / 2) == want) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
     // Several key presses with `delay_ms` between them (0: as fast as
     // xdotool can).
     bool keys(const std::vector<std::string>& presses, int delay_ms) {
@@ -408,22 +420,9 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
         ASSERT_TRUE(key("1"));
         // The first game picture: the green of the start room, watched one
         // pixel at a time so that Pause follows it closely.
-        const long green = pal[2].r << 16 | pal[2].g << 8 | pal[2].b;
-        const auto deadline = clock_type::now() + 15s;
-        while (root_pixel(display, 160 * scale + scale / 2, 190 * scale + scale / 2) != green &&
-               clock_type::now() < deadline && game.running())
-            std::this_thread::sleep_for(2ms);
-        ASSERT_TRUE(key("Pause"));
-        ASSERT_EQ(root_pixel(display, 160 * scale + scale / 2, 190 * scale + scale / 2), green)
-            << "no game picture after \"1\"\n" << log();
-        // Held: the picture stands still.
+        ASSERT_TRUE(wait_for_pixel(160, 190, pal[2], 15s)) << "no game picture after \"1\"\n" << log();
+        pause_game();
         previous = shot();
-        wait_for_picture([&](const Shot& now) {
-            const bool still = now.rgb == previous.rgb;
-            previous = now;
-            return still;
-        }, 10s, &met);
-        ASSERT_TRUE(met) << "the picture did not stand still after Pause";
 
         why.clear();
         if (mismatches(previous, status, 0, 24) != 0)
