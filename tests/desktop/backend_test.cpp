@@ -10,6 +10,7 @@
 
 #include "desktop_backend.h"
 #include "runtime.h"
+#include "support/case_names.h"
 
 namespace platform::desktop {
 namespace {
@@ -127,12 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{"Pause", KeySource::system, system_pause, no_mods},
                       PressCase{"Scroll Lock", KeySource::system, system_scroll_lock, no_mods},
                       PressCase{"Caps Lock", KeySource::system, system_other, no_mods}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testing_support::NameFromWhat());
 
 TEST_F(Backend, EndKeyInAPauseEndsTheProgram) {
     backend.key_pressed(pause_key);

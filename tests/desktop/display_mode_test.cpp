@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display_mode.h"
+#include "support/case_names.h"
 
 namespace platform::desktop {
 namespace {
@@ -127,12 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BurstCase{"twice round and on", 13, 1},
                       BurstCase{"as fast as the window switches", 9, 30},
                       BurstCase{"a little slower than the window", 11, 45}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testing_support::NameFromWhat());
 
 TEST(DisplaySwitchSettling, AChangeThatKeepsTheSizeCountsAsDoneAfterAWhile) {
     DisplaySwitch display(640, 400);

@@ -27,6 +27,7 @@
 #include "harness.h"
 #include "platform.h"
 #include "runtime.h"
+#include "support/case_names.h"
 #include "x11_window.h"
 
 extern char** environ;
@@ -516,12 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Alt+F4", "alt+F4", false},
                       EndCase{"Ctrl+Break", "ctrl+Pause", true},
                       EndCase{"Ctrl+Scroll Lock", "ctrl+Scroll_Lock", false}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testing_support::NameFromWhat());
 
 // ---- Ending a pause --------------------------------------------------------------
 
@@ -570,12 +566,7 @@ TEST_P(LostDisplay, EndsTheProgramWithinTwoSecondsWithCodeOne) {
 INSTANTIATE_TEST_SUITE_P(
     When, LostDisplay,
     ::testing::Values(LostCase{"in the menu", false}, LostCase{"in the game", true}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testing_support::NameFromWhat());
 
 // ---- The error box ------------------------------------------------------------------
 
@@ -714,11 +705,6 @@ INSTANTIATE_TEST_SUITE_P(
     Presses, AltEnterBurst,
     ::testing::Values(BurstCase{"six presses to smoothed", 6, BurstCase::full_smoothed},
                       BurstCase{"nine presses to the window", 9, BurstCase::window}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    testing_support::NameFromWhat());
 
 }  // namespace
