@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <pthread.h>
 
 #include "display_loss.h"
 
@@ -32,22 +33,28 @@ bool reported_by_freeglut(KeySym sym, int typed) {
 
 }  // namespace
 
-void SystemKeyListener::start(unsigned long window, Handler handler) {
+void SystemKeyListener::start(unsigned long window, Handler handler, GoneHandler gone) {
     Display* display = XOpenDisplay(nullptr);
     if (!display || !window) {
         if (display) XCloseDisplay(display);
         return;
     }
     guard_display(display);
-    XSelectInput(display, window, KeyPressMask);
+    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
     XFlush(display);
     quit_ = false;
-    thread_ = std::thread([this, display, handler = std::move(handler)] {
+    thread_ = std::thread([this, display, window, handler = std::move(handler),
+                           gone = std::move(gone)] {
+        pthread_setname_np(pthread_self(), "system-keys");
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         while (!quit_.load()) {
             while (XPending(display) > 0) {
                 XEvent event;
                 XNextEvent(display, &event);
+                if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                    if (gone) gone();
+                    continue;
+                }
                 if (event.type != KeyPress) continue;
                 KeySym sym = NoSymbol;
                 char text[8];

@@ -1,6 +1,7 @@
 // A second X connection that watches the game window for the keys freeglut
 // does not report: Pause, Break, Scroll Lock and the rest (Caps Lock, Menu,
-// Print, AltGr), which only end a pause.
+// Print, AltGr), which only end a pause. It also sees the window destroyed
+// by another client, which freeglut lets pass.
 #pragma once
 
 #include <atomic>
@@ -14,8 +15,10 @@ namespace platform::desktop {
 class SystemKeyListener {
 public:
     using Handler = std::function<void(int system_key, Modifiers mods)>;
+    using GoneHandler = std::function<void()>;
     // window: the X window id. Does nothing when the display cannot be had.
-    void start(unsigned long window, Handler handler);
+    // `gone` is called once when the window is destroyed.
+    void start(unsigned long window, Handler handler, GoneHandler gone);
     void stop();
     ~SystemKeyListener() { stop(); }
 

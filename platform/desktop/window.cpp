@@ -4,7 +4,9 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -22,6 +24,12 @@ constexpr unsigned refresh_ms = 16;  // about 60 pictures a second
 // drawable may take the new size only after the first picture drawn for it,
 // and a still picture (the menu) would otherwise stay cut off.
 constexpr double redraw_after_resize_ms = 250;
+// The largest side drawn to. A larger window (made so by another client,
+// with no window manager to refuse it) is not drawn and is asked back to
+// its last size: Mesa's software renderer and xcb cannot handle a drawable
+// of 32767 x 32767 (they abort or overrun), and under Xvfb nothing is
+// drawn already from about 20000.
+constexpr int largest_drawn_side = 16384;
 
 struct WindowState {
     DesktopBackend* backend = nullptr;
@@ -38,6 +46,10 @@ struct WindowState {
     SystemKeyListener system_keys;
     bool leaving = false;
     double resized_ms = -1e9;
+    Display* x_display = nullptr;
+    unsigned long x_window = 0;
+    int largest_side = largest_drawn_side;
+    bool oversized = false;  // the window is larger than is drawn to
 };
 
 WindowState& state() {
@@ -48,6 +60,28 @@ WindowState& state() {
 Modifiers current_modifiers() {
     const int m = glutGetModifiers();
     return {(m & GLUT_ACTIVE_SHIFT) != 0, (m & GLUT_ACTIVE_CTRL) != 0, (m & GLUT_ACTIVE_ALT) != 0};
+}
+
+// Set once the window has been destroyed by another client: every X error
+// from then on (freeglut and Mesa still speak of the window) is expected.
+std::atomic<bool> g_window_gone{false};
+std::atomic<unsigned long> g_x_window{0};
+int (*g_default_x_error)(Display*, XErrorEvent*) = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (g_window_gone.load()) return 0;
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        error->resourceid == g_x_window.load()) {
+        // Found before the listener's word: the window is gone all the same.
+        g_window_gone = true;
+        return 0;
+    }
+    return g_default_x_error ? g_default_x_error(display, error) : 0;
+}
+
+void window_destroyed() {
+    g_window_gone = true;
+    state().backend->request_stop();
 }
 
 void leave() {
@@ -111,6 +145,8 @@ void upload_picture() {
 
 void on_display() {
     WindowState& s = state();
+    // No GL call at all: any of them may make Mesa take the window's size.
+    if (s.oversized || g_window_gone.load()) return;
     glViewport(0, 0, s.width, s.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -133,6 +169,16 @@ void on_display() {
 }
 
 void on_reshape(int w, int h) {
+    WindowState& s = state();
+    s.oversized = w > s.largest_side || h > s.largest_side;
+    if (s.oversized) {
+        // Asked of the X server directly: freeglut's own reshape would
+        // first take the window out of its full-screen state.
+        XResizeWindow(s.x_display, s.x_window, static_cast<unsigned>(s.width),
+                      static_cast<unsigned>(s.height));
+        XFlush(s.x_display);
+        return;
+    }
     state().width = w;
     state().height = h;
     state().resized_ms = now_ms();
@@ -148,7 +194,7 @@ void on_close() {
 void on_tick(int) {
     WindowState& s = state();
     if (s.leaving) return;
-    if (s.backend->stop_requested() || s.backend->is_game_finished()) {
+    if (g_window_gone.load() || s.backend->stop_requested() || s.backend->is_game_finished()) {
         leave();
         return;
     }
@@ -158,7 +204,7 @@ void on_tick(int) {
     if (now_ms() - s.resized_ms < redraw_after_resize_ms) glutPostRedisplay();
     // Most frames repeat the one before (the menu, a hero standing
     // still): those cost no drawing.
-    if (s.backend->newest_picture(s.picture, s.picture_seen) &&
+    if (!s.oversized && s.backend->newest_picture(s.picture, s.picture_seen) &&
         (!s.texture_filled || s.picture != s.shown)) {
         upload_picture();
         s.shown = s.picture;
@@ -178,7 +224,16 @@ void open_window(DesktopBackend& backend) {
     glutInitWindowSize(window_width, window_height);
     s.window = glutCreateWindow("Tarrow Moorkeep");
     glewInit();  // only GL 1.1 is used; a failure leaves that working
-    guard_display(glXGetCurrentDisplay());
+    s.x_display = glXGetCurrentDisplay();
+    s.x_window = static_cast<unsigned long>(glXGetCurrentDrawable());
+    g_x_window = s.x_window;
+    guard_display(s.x_display);
+    g_default_x_error = XSetErrorHandler(on_x_error);
+    GLint viewport_limit[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_limit);
+    if (viewport_limit[0] > 0 && viewport_limit[1] > 0)
+        s.largest_side = std::min({largest_drawn_side, static_cast<int>(viewport_limit[0]),
+                                   static_cast<int>(viewport_limit[1])});
 
     glGenTextures(1, &s.texture);
     glBindTexture(GL_TEXTURE_2D, s.texture);
@@ -196,12 +251,13 @@ void open_window(DesktopBackend& backend) {
     glutIgnoreKeyRepeat(0);  // held keys repeat at the system's rate
     glutTimerFunc(refresh_ms, on_tick, 0);
 
-    s.system_keys.start(static_cast<unsigned long>(glXGetCurrentDrawable()),
+    s.system_keys.start(s.x_window,
                         [&backend](int key, Modifiers mods) {
                             // None of these switches the display; the
                             // window's next tick sees the stop flag.
                             backend.key_pressed(map_key(KeySource::system, key, mods));
-                        });
+                        },
+                        window_destroyed);
 }
 
 void run_window() {
