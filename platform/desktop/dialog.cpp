@@ -1,6 +1,8 @@
 #include "dialog.h"
 
 #include <X11/Xlib.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "display_loss.h"
@@ -21,6 +24,56 @@ std::vector<std::string> question_arguments(const std::string& title, const std:
     return {"zenity", "--question", "--no-markup", "--no-wrap",
             "--title", title, "--text", text,
             "--ok-label", "Yes", "--cancel-label", "No"};
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i], or of its longest
+// well-formed start (at least 1) as a negative number when it is broken.
+int utf8_sequence(const std::string& s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) length = 3;
+    else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
+    else return -1;
+    if (lead == 0xe0) low = 0xa0;       // no overlong forms
+    else if (lead == 0xed) high = 0x9f;  // no surrogates
+    else if (lead == 0xf0) low = 0x90;
+    else if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+    for (int k = 1; k < length; ++k) {
+        if (i + k >= s.size()) return -k;
+        const unsigned char b = byte(i + k);
+        if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xbf)) return -k;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string box_text(const std::string& text, bool utf8_locale) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const int n = utf8_sequence(text, i);
+        const std::size_t length = static_cast<std::size_t>(n < 0 ? -n : n);
+        if (n == 1) out += text[i];
+        else if (!utf8_locale) out += '?';
+        else if (n < 0) out += "\xEF\xBF\xBD";  // U+FFFD
+        else out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+bool locale_is_utf8() {
+    const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (!locale) return false;
+    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    freelocale(locale);
+    return utf8;
 }
 
 namespace {
@@ -51,10 +104,21 @@ pid_t start_box(const std::vector<std::string>& argv) {
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const std::vector<std::string> files = program_candidates(argv[0]);
+    // Ignored signals and the signal mask live on across exec: the box gets
+    // the defaults (the program ignores SIGPIPE and SIGXFSZ for itself, and
+    // a blocked SIGTERM would keep the box open past the program's end).
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;  // the child, or -1
     // The child: only async-signal-safe calls from here on.
+    sigaction(SIGPIPE, &default_action, nullptr);
+    sigaction(SIGXFSZ, &default_action, nullptr);
+    sigprocmask(SIG_SETMASK, &no_signals, nullptr);
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
     for (const auto& file : files) execve(file.c_str(), args.data(), environ);
     _exit(127);  // not found: unavailable
@@ -104,7 +168,9 @@ bool display_reachable() {
 bool ask_continue_box(const std::string& title, const std::string& text,
                       const std::atomic<bool>* cancel) {
     if (display_reachable()) {
-        switch (run_question(question_arguments(title, text), cancel)) {
+        const bool utf8 = locale_is_utf8();
+        switch (run_question(question_arguments(box_text(title, utf8), box_text(text, utf8)),
+                             cancel)) {
             case Answer::yes: return true;
             case Answer::no: return false;
             case Answer::unavailable: break;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialog.h"
+#include "support/case_names.h"
 
 namespace platform::desktop {
 namespace {
@@ -47,6 +48,82 @@ TEST(QuestionArguments, CarryTitleAndTextAsSingleUnchangedArguments) {
     EXPECT_EQ(after("--ok-label"), "Yes");
     EXPECT_EQ(after("--cancel-label"), "No");
 }
+
+// ---- Text the box program accepts ----------------------------------------------
+
+struct BoxTextCase {
+    const char* what;
+    std::string in;
+    std::string utf8;   // under a UTF-8 locale
+    std::string ascii;  // under any other
+};
+
+class BoxText : public ::testing::TestWithParam<BoxTextCase> {};
+
+TEST_P(BoxText, IsMadeSafeForTheLocale) {
+    const BoxTextCase& c = GetParam();
+    EXPECT_EQ(box_text(c.in, true), c.utf8);
+    EXPECT_EQ(box_text(c.in, false), c.ascii);
+}
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BoxText,
+    ::testing::Values(
+        BoxTextCase{"ASCII stays", "Unhandled Error #53 - moorkeep", "Unhandled Error #53 - moorkeep",
+                    "Unhandled Error #53 - moorkeep"},
+        BoxTextCase{"two byte letter", "m\xC3\xB6rkeep", "m\xC3\xB6rkeep", "m?rkeep"},
+        BoxTextCase{"three and four byte characters", "\xE2\x82\xAC \xF0\x9F\x98\x80",
+                    "\xE2\x82\xAC \xF0\x9F\x98\x80", "? ?"},
+        BoxTextCase{"lone bytes", "moor\xFF\x80keep", "moor" + fffd + fffd + "keep", "moor??keep"},
+        BoxTextCase{"sequence cut short in the middle", "a\xE2\x82z", "a" + fffd + "z", "a?z"},
+        BoxTextCase{"sequence cut short at the end", "a\xF0\x9F\x98", "a" + fffd, "a?"},
+        BoxTextCase{"overlong slash", "\xC0\xAF\xE0\x80\xAF", fffd + fffd + fffd + fffd + fffd, "?????"},
+        BoxTextCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, "???"},
+        BoxTextCase{"above the last code point", "\xF4\x90\x80\x80",
+                    fffd + fffd + fffd + fffd, "????"},
+        BoxTextCase{"last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "?"}),
+    testing_support::NameFromWhat());
+
+// The locale as the environment names it, in the order that binds.
+struct LocaleCase {
+    const char* what;
+    const char* lc_all;  // nullptr: unset
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+};
+
+class LocaleOfTheBox : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleOfTheBox, IsUtf8OrNot) {
+    const LocaleCase& c = GetParam();
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    const char* values[] = {c.lc_all, c.lc_ctype, c.lang};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* old = std::getenv(names[i]);
+        had[i] = old != nullptr;
+        if (old) saved[i] = old;
+        if (values[i]) setenv(names[i], values[i], 1); else unsetenv(names[i]);
+    }
+    const bool utf8 = locale_is_utf8();
+    for (int i = 0; i < 3; ++i)
+        if (had[i]) setenv(names[i], saved[i].c_str(), 1); else unsetenv(names[i]);
+    EXPECT_EQ(utf8, c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, LocaleOfTheBox,
+    ::testing::Values(LocaleCase{"nothing set", nullptr, nullptr, nullptr, false},
+                      LocaleCase{"LANG UTF-8", nullptr, nullptr, "C.UTF-8", true},
+                      LocaleCase{"LC_CTYPE over LANG", nullptr, "C", "C.UTF-8", false},
+                      LocaleCase{"LC_ALL over the rest", "C", "C.UTF-8", "C.UTF-8", false},
+                      LocaleCase{"LC_ALL UTF-8", "C.UTF-8", "C", "C", true},
+                      LocaleCase{"a locale that is not there", "xx_YY.UTF-8", nullptr, nullptr, false}),
+    testing_support::NameFromWhat());
 
 // A stand-in for zenity: writes each argument it got, NUL-separated, and
 // exits with the status it is told.
@@ -95,6 +172,38 @@ TEST_F(FakeBox, MessageArrivesAsPlainTextWithNoShellInBetween) {
     const std::vector<std::string> want(argv.begin() + 1, argv.end());
     EXPECT_EQ(received_arguments(), want);
     EXPECT_FALSE(fs::exists("/tmp/moorkeep-pwned"));
+}
+
+// The program ignores SIGPIPE and SIGXFSZ, and a thread may block signals:
+// none of that reaches the box, which would else outlive a SIGTERM or die
+// quietly on a full disk.
+TEST_F(FakeBox, StartsWithDefaultSignalsAndNoneBlocked) {
+    write_program("exec cat /proc/self/status > '" + received.string() + "'");
+    struct sigaction ignore {}, old_pipe {}, old_xfsz {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old_pipe);
+    sigaction(SIGXFSZ, &ignore, &old_xfsz);
+    sigset_t term, old_mask;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old_mask);
+    const Answer answer = run_question({program.string()});
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    sigaction(SIGXFSZ, &old_xfsz, nullptr);
+    ASSERT_EQ(answer, Answer::yes);
+
+    std::ifstream in(received);
+    std::string line;
+    unsigned long long ignored = ~0ull, blocked = ~0ull;
+    while (std::getline(in, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    const auto bit = [](int signal_number) { return 1ull << (signal_number - 1); };
+    EXPECT_EQ(ignored & bit(SIGPIPE), 0u) << "SIGPIPE ignored in the box";
+    EXPECT_EQ(ignored & bit(SIGXFSZ), 0u) << "SIGXFSZ ignored in the box";
+    EXPECT_EQ(blocked, 0u) << "signals blocked in the box";
 }
 
 struct StatusCase {
