@@ -41,6 +41,10 @@ using clock_type = std::chrono::steady_clock;
 constexpr int root_width = 1280;  // four screen pixels to a virtual pixel
 constexpr int root_height = 800;
 constexpr int scale = root_width / platform::screen_width;
+// The program ends in some 15-35 ms once the X server has gone; a second
+// holds on a busy machine and still fails the 1.5 s that a game which
+// never stops would take.
+constexpr std::chrono::milliseconds lost_display_end{1000};
 
 // ---- Processes ---------------------------------------------------------------
 
@@ -48,8 +52,10 @@ struct Process {
     pid_t pid = 0;
     std::optional<int> exit_code;  // once it has ended
 
+    // `env`: "NAME=value" entries set for the process on top of this one's.
     static Process start(const std::vector<std::string>& argv, const std::string& display,
-                         const fs::path& output, int fd3 = -1) {
+                         const fs::path& output, int fd3 = -1,
+                         const std::vector<std::string>& env = {}) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -57,17 +63,24 @@ struct Process {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
         std::vector<std::string> env_strings;
+        std::vector<std::string> set = env;
+        if (!display.empty()) set.push_back("DISPLAY=" + display);
+        const auto overridden = [&](const char* entry) {
+            for (const auto& e : set)
+                if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
+            return std::strncmp(entry, "DISPLAY=", 8) == 0;
+        };
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
-        if (!display.empty()) env_strings.push_back("DISPLAY=" + display);
-        std::vector<char*> env, args;
-        for (auto& s : env_strings) env.push_back(s.data());
-        env.push_back(nullptr);
+            if (!overridden(*e)) env_strings.emplace_back(*e);
+        env_strings.insert(env_strings.end(), set.begin(), set.end());
+        std::vector<char*> env_list, args;
+        for (auto& s : env_strings) env_list.push_back(s.data());
+        env_list.push_back(nullptr);
         std::vector<std::string> argv_copy = argv;
         for (auto& s : argv_copy) args.push_back(s.data());
         args.push_back(nullptr);
         Process p;
-        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) p.pid = 0;
+        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env_list.data()) != 0) p.pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         return p;
     }
@@ -195,6 +208,7 @@ protected:
     fs::path dir;
     Process xvfb, game;
     std::string display;
+    std::vector<std::string> game_env;  // set for the game on top of this process's
 
     void SetUp() override {
         dir = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(getpid()));
@@ -231,7 +245,7 @@ protected:
     }
 
     void start_game() {
-        game = Process::start({MOORKEEP_BINARY}, display, dir / "game.log");
+        game = Process::start({MOORKEEP_BINARY}, display, dir / "game.log", -1, game_env);
         ASSERT_NE(game.pid, 0);
     }
 
@@ -291,7 +305,7 @@ protected:
 
     // Starts the game and waits for its title screen.
     void start_at_title(const std::string& program = MOORKEEP_BINARY) {
-        game = Process::start({program}, display, dir / "game.log");
+        game = Process::start({program}, display, dir / "game.log", -1, game_env);
         ASSERT_NE(game.pid, 0);
         bool met = false;
         const platform::Pixels title = title_reference();
@@ -548,16 +562,17 @@ struct LostCase {
 class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCase> {};
 
 // Both the window's and the X11 listener's connections break at once.
-TEST_P(LostDisplay, EndsTheProgramWithinTwoSecondsWithCodeOne) {
+TEST_P(LostDisplay, EndsTheProgramWithinASecondWithCodeOne) {
     const LostCase& c = GetParam();
     start_at_title();
     if (c.in_game) start_new_game();
     ASSERT_TRUE(game.running());
     const auto killed = clock_type::now();
     ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
-    const auto code = game.wait_exit(2s);
+    const auto code = game.wait_exit(lost_display_end);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
-    ASSERT_TRUE(code.has_value()) << c.what << ": still running 2 s after the X server went\n" << log();
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running " << ms.count()
+                                  << " ms after the X server went\n" << log();
     EXPECT_EQ(*code, 1) << c.what << "\n" << log();
     EXPECT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
     RecordProperty("ms_to_end", static_cast<int>(ms.count()));
@@ -590,12 +605,15 @@ protected:
         LiveGame::TearDown();
     }
 
-    void open_box() {
+    // `file_name`: what the copy of the program is called; the box's title
+    // must end in `title_end`.
+    void open_box(const std::string& file_name = "moorkeep",
+                  const std::string& title_end = " - moorkeep") {
         if (!fs::exists("/usr/bin/zenity") && !fs::exists("/usr/local/bin/zenity"))
             GTEST_SKIP() << "no zenity";
         const fs::path folder = dir / "game";
         fs::create_directories(folder / "trmkp.dat");
-        const fs::path program = folder / "moorkeep";
+        const fs::path program = folder / file_name;
         fs::copy_file(MOORKEEP_BINARY, program);
         start_at_title(program.string());
         if (HasFatalFailure()) return;
@@ -610,7 +628,7 @@ protected:
         // The name the program was started by, not the removed file's link.
         const std::size_t dash = w.title.find(" - ");
         ASSERT_NE(dash, std::string::npos) << w.title;
-        EXPECT_EQ(w.title.substr(dash), " - moorkeep") << w.title;
+        EXPECT_EQ(w.title.substr(dash), title_end) << w.title;
         const auto boxes = children_named(game.pid, "zenity");
         ASSERT_EQ(boxes.size(), 1u);
         box = boxes[0];
@@ -629,6 +647,18 @@ protected:
         }
         return box == 0;
     }
+
+    // True once no error box window is on the screen: the X server takes a
+    // window away only when it has seen its client's connection close,
+    // which may come after the client's end.
+    bool box_window_gone(std::chrono::seconds limit) {
+        const auto deadline = clock_type::now() + limit;
+        while (find_window(display, "Unhandled Error #").found) {
+            if (clock_type::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
 };
 
 class GameKilledWithTheBoxOpen : public ErrorBox, public ::testing::WithParamInterface<int> {};
@@ -641,7 +671,7 @@ TEST_P(GameKilledWithTheBoxOpen, TakesTheBoxAlong) {
     ASSERT_TRUE(code.has_value()) << log();
     EXPECT_EQ(*code, 128 + GetParam()) << "ended by the signal itself";
     EXPECT_TRUE(box_gone(5s)) << "the error box outlived the game";
-    EXPECT_FALSE(find_window(display, "Unhandled Error #").found);
+    EXPECT_TRUE(box_window_gone(5s)) << "the error box's window stayed";
 }
 
 // SIGHUP, SIGINT and SIGKILL take the same way (the desktop tests run
@@ -654,13 +684,127 @@ TEST_F(ErrorBox, LostDisplayWithTheBoxOpenEndsTheProgramWithCodeOne) {
     if (IsSkipped() || HasFatalFailure()) return;
     const auto killed = clock_type::now();
     ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
-    const auto code = game.wait_exit(2s);
+    const auto code = game.wait_exit(lost_display_end);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
-    ASSERT_TRUE(code.has_value()) << "still running 2 s after the X server went\n" << log();
+    ASSERT_TRUE(code.has_value()) << "still running " << ms.count()
+                                  << " ms after the X server went\n" << log();
     EXPECT_EQ(*code, 1) << log();
     EXPECT_TRUE(box_gone(5s));
     RecordProperty("ms_to_end", static_cast<int>(ms.count()));
 }
+
+// The box shows whatever bytes the program's file name holds, and whatever
+// the locale: zenity refuses its whole command line for one byte that its
+// locale cannot read.
+struct BoxTitleCase {
+    const char* what;
+    const char* file_name;
+    const char* locale;  // LC_ALL for the game, so for its box
+    const char* title_end;
+};
+
+class ErrorBoxTitle : public ErrorBox, public ::testing::WithParamInterface<BoxTitleCase> {};
+
+TEST_P(ErrorBoxTitle, ShowsTheFileNameMadeSafe) {
+    const BoxTitleCase& c = GetParam();
+    game_env = {std::string("LC_ALL=") + c.locale};
+    open_box(c.file_name, c.title_end);
+    if (IsSkipped() || HasFatalFailure()) return;
+    // "No" can be chosen: the box answers and the game ends.
+    // (xdotool's own status is not 0 once the box has gone with the key.)
+    run({"xdotool", "search", "--onlyvisible", "--name", "^Unhandled Error #", "windowfocus",
+         "--sync", "key", "--delay", "30", "Escape"}, display, dir / "xdotool.log");
+    const auto code = game.wait_exit(10s);
+    ASSERT_TRUE(code.has_value()) << "the game went on after \"No\"\n" << log();
+    EXPECT_EQ(*code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ErrorBoxTitle,
+    ::testing::Values(
+        BoxTitleCase{"bytes that are not UTF-8", "moor\xFF\xFEkeep", "C.UTF-8",
+                     " - moor\xEF\xBF\xBD\xEF\xBF\xBDkeep"},
+        BoxTitleCase{"UTF-8 under the C locale", "m\xC3\xB6rkeep", "C", " - m?rkeep"}),
+    testing_support::NameFromWhat());
+
+// ---- The window destroyed by another client ---------------------------------------
+
+struct DestroyCase {
+    const char* what;
+    bool by_xdotool;  // else XDestroyWindow from a connection of this test
+    bool box_open;
+};
+
+class WindowDestroyed : public ErrorBox, public ::testing::WithParamInterface<DestroyCase> {};
+
+// As closing the window: exit code 0, and the box goes too.
+TEST_P(WindowDestroyed, EndsTheProgramWithCodeZero) {
+    const DestroyCase& c = GetParam();
+    if (c.box_open) {
+        open_box();
+        if (IsSkipped() || HasFatalFailure()) return;
+    } else {
+        start_at_title();
+    }
+    const auto destroyed = clock_type::now();
+    if (c.by_xdotool)
+        ASSERT_TRUE(run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowclose"}, display,
+                        dir / "xdotool.log"));
+    else
+        ASSERT_TRUE(destroy_window(display, "Tarrow Moorkeep"));
+    const auto code = game.wait_exit(2s);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - destroyed);
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running " << ms.count()
+                                  << " ms after the window went\n" << log();
+    EXPECT_EQ(*code, 0) << c.what << "\n" << log();
+    if (c.box_open) {
+        EXPECT_TRUE(box_gone(2s)) << c.what << ": the error box outlived the game";
+        EXPECT_TRUE(box_window_gone(2s)) << c.what << ": the error box's window stayed";
+    }
+    RecordProperty("ms_to_end", static_cast<int>(ms.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowDestroyed,
+    ::testing::Values(DestroyCase{"XDestroyWindow in the menu", false, false},
+                      DestroyCase{"xdotool windowclose in the menu", true, false},
+                      DestroyCase{"XDestroyWindow with the box open", false, true},
+                      DestroyCase{"xdotool windowclose with the box open", true, true}),
+    testing_support::NameFromWhat());
+
+// ---- A window far larger than the screen ------------------------------------------
+
+struct HugeCase {
+    const char* what;
+    int side;
+};
+
+class HugeWindow : public LiveGame, public ::testing::WithParamInterface<HugeCase> {};
+
+// With no window manager nothing refuses the size: the game draws nothing
+// at it, asks for its size back, and its pictures show again.
+TEST_P(HugeWindow, IsAskedBackAndThePictureShowsAgain) {
+    const HugeCase& c = GetParam();
+    start_at_title();
+    ASSERT_TRUE(resize_window(display, "Tarrow Moorkeep", c.side, c.side));
+    FoundWindow w;
+    const auto deadline = clock_type::now() + 10s;
+    while (game.running() && clock_type::now() < deadline &&
+           !((w = find_window(display, "Tarrow Moorkeep")).found && w.width == root_width &&
+             w.height == root_height))
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(game.running()) << c.what << "\n" << log();
+    EXPECT_EQ(w.width, root_width) << c.what;
+    EXPECT_EQ(w.height, root_height) << c.what;
+    // A new picture, drawn after the size came back.
+    start_new_game();
+    EXPECT_TRUE(game.running()) << c.what << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HugeWindow,
+    ::testing::Values(HugeCase{"32767 square", 32767}, HugeCase{"65535 square", 65535}),
+    testing_support::NameFromWhat());
 
 // ---- Alt+Enter faster than the window switches ----------------------------------
 

@@ -5,6 +5,28 @@
 
 namespace {
 
+// The window's title: the UTF-8 one (_NET_WM_NAME) when it has one, else
+// WM_NAME as it stands.
+bool title_of(Display* d, Window w, std::string* title) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success && data) {
+        const bool got = format == 8 && count > 0;
+        if (got) title->assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (got) return true;
+    }
+    char* name = nullptr;
+    if (!XFetchName(d, w, &name) || !name) return false;
+    *title = name;
+    XFree(name);
+    return true;
+}
+
 // The first top-level window whose title begins with `prefix`, and its title.
 Window find(Display* d, const std::string& prefix, std::string* title) {
     Window found = 0, root_ret = 0, parent = 0;
@@ -12,13 +34,10 @@ Window find(Display* d, const std::string& prefix, std::string* title) {
     unsigned int n = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &n)) {
         for (unsigned i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(d, children[i], &name) && name) {
-                if (std::string(name).rfind(prefix, 0) == 0) {
-                    found = children[i];
-                    if (title) *title = name;
-                }
-                XFree(name);
+            std::string name;
+            if (title_of(d, children[i], &name) && name.rfind(prefix, 0) == 0) {
+                found = children[i];
+                if (title) *title = name;
             }
         }
         if (children) XFree(children);
@@ -59,6 +78,30 @@ bool send_window_close(const std::string& display, const std::string& title) {
         e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, found, False, NoEventMask, &e);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return found != 0;
+}
+
+bool destroy_window(const std::string& display, const std::string& title) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    const Window found = find(d, title, nullptr);
+    if (found) {
+        XDestroyWindow(d, found);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return found != 0;
+}
+
+bool resize_window(const std::string& display, const std::string& title, int width, int height) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    const Window found = find(d, title, nullptr);
+    if (found) {
+        XResizeWindow(d, found, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(d, False);
     }
     XCloseDisplay(d);

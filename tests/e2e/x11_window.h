@@ -7,9 +7,16 @@
 // Sends WM_DELETE_WINDOW to the top-level window whose title begins so.
 bool send_window_close(const std::string& display, const std::string& title);
 
+// XDestroyWindow on the top-level window whose title begins so, from this
+// connection, as another client would.
+bool destroy_window(const std::string& display, const std::string& title);
+
+// XResizeWindow on it: with no window manager the X server carries it out.
+bool resize_window(const std::string& display, const std::string& title, int width, int height);
+
 struct FoundWindow {
     bool found = false;
-    std::string title;
+    std::string title;  // UTF-8 when the window gives one
     int x = 0, y = 0, width = 0, height = 0;
 };
 
