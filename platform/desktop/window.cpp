@@ -30,6 +30,9 @@ constexpr double redraw_after_resize_ms = 250;
 // of 32767 x 32767 (they abort or overrun), and under Xvfb nothing is
 // drawn already from about 20000.
 constexpr int largest_drawn_side = 16384;
+// How often an oversized window is asked back (a window manager may refuse
+// for a while).
+constexpr double ask_back_every_ms = 500;
 
 struct WindowState {
     DesktopBackend* backend = nullptr;
@@ -50,6 +53,7 @@ struct WindowState {
     unsigned long x_window = 0;
     int largest_side = largest_drawn_side;
     bool oversized = false;  // the window is larger than is drawn to
+    double asked_back_ms = 0;
 };
 
 WindowState& state() {
@@ -168,15 +172,22 @@ void on_display() {
     glutSwapBuffers();
 }
 
+// Asks an oversized window back to its last size drawn to. Asked of the X
+// server directly: freeglut's own reshape would first take the window out
+// of its full-screen state.
+void ask_back() {
+    WindowState& s = state();
+    s.asked_back_ms = now_ms();
+    XResizeWindow(s.x_display, s.x_window, static_cast<unsigned>(s.width),
+                  static_cast<unsigned>(s.height));
+    XFlush(s.x_display);
+}
+
 void on_reshape(int w, int h) {
     WindowState& s = state();
     s.oversized = w > s.largest_side || h > s.largest_side;
     if (s.oversized) {
-        // Asked of the X server directly: freeglut's own reshape would
-        // first take the window out of its full-screen state.
-        XResizeWindow(s.x_display, s.x_window, static_cast<unsigned>(s.width),
-                      static_cast<unsigned>(s.height));
-        XFlush(s.x_display);
+        ask_back();
         return;
     }
     state().width = w;
@@ -201,6 +212,7 @@ void on_tick(int) {
     if (s.backend->take_full_screen_request() && s.display.wanted() != DisplayMode::stretched)
         update_display([](DisplaySwitch& d) { return d.want(DisplayMode::stretched, now_ms()); });
     update_display([](DisplaySwitch& d) { return d.tick(now_ms()); });
+    if (s.oversized && now_ms() - s.asked_back_ms >= ask_back_every_ms) ask_back();
     if (now_ms() - s.resized_ms < redraw_after_resize_ms) glutPostRedisplay();
     // Most frames repeat the one before (the menu, a hero standing
     // still): those cost no drawing.

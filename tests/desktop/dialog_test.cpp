@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,7 @@ struct BoxTextCase {
     std::string in;
     std::string utf8;   // under a UTF-8 locale
     std::string ascii;  // under any other
+    friend std::ostream& operator<<(std::ostream& o, const BoxTextCase& c) { return o << c.what; }
 };
 
 class BoxText : public ::testing::TestWithParam<BoxTextCase> {};
@@ -93,6 +95,7 @@ struct LocaleCase {
     const char* lc_ctype;
     const char* lang;
     bool utf8;
+    friend std::ostream& operator<<(std::ostream& o, const LocaleCase& c) { return o << c.what; }
 };
 
 class LocaleOfTheBox : public ::testing::TestWithParam<LocaleCase> {};

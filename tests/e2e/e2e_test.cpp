@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -701,6 +702,7 @@ struct BoxTitleCase {
     const char* file_name;
     const char* locale;  // LC_ALL for the game, so for its box
     const char* title_end;
+    friend std::ostream& operator<<(std::ostream& o, const BoxTitleCase& c) { return o << c.what; }
 };
 
 class ErrorBoxTitle : public ErrorBox, public ::testing::WithParamInterface<BoxTitleCase> {};
@@ -733,6 +735,7 @@ struct DestroyCase {
     const char* what;
     bool by_xdotool;  // else XDestroyWindow from a connection of this test
     bool box_open;
+    friend std::ostream& operator<<(std::ostream& o, const DestroyCase& c) { return o << c.what; }
 };
 
 class WindowDestroyed : public ErrorBox, public ::testing::WithParamInterface<DestroyCase> {};
@@ -777,16 +780,28 @@ INSTANTIATE_TEST_SUITE_P(
 struct HugeCase {
     const char* what;
     int side;
+    friend std::ostream& operator<<(std::ostream& o, const HugeCase& c) { return o << c.what; }
 };
 
 class HugeWindow : public LiveGame, public ::testing::WithParamInterface<HugeCase> {};
 
-// With no window manager nothing refuses the size: the game draws nothing
-// at it, asks for its size back, and its pictures show again.
+// With no window manager nothing refuses the size. Here a window manager
+// makes the window huge and refuses to give it back for a second, in which
+// the game draws nothing (its window is exposed, so pictures fall due).
+// Once that manager has gone the game has its size back, and its pictures
+// show again.
 TEST_P(HugeWindow, IsAskedBackAndThePictureShowsAgain) {
     const HugeCase& c = GetParam();
     start_at_title();
-    ASSERT_TRUE(resize_window(display, "Tarrow Moorkeep", c.side, c.side));
+    {
+        RefusingWindowManager manager(display);
+        ASSERT_TRUE(manager.active());
+        ASSERT_TRUE(manager.resize("Tarrow Moorkeep", c.side, c.side));
+        const auto held_until = clock_type::now() + 1s;
+        while (clock_type::now() < held_until && game.running())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(game.running()) << c.what << ": the game ended at the huge size\n" << log();
+    }
     FoundWindow w;
     const auto deadline = clock_type::now() + 10s;
     while (game.running() && clock_type::now() < deadline &&

@@ -96,15 +96,39 @@ bool destroy_window(const std::string& display, const std::string& title) {
     return found != 0;
 }
 
-bool resize_window(const std::string& display, const std::string& title, int width, int height) {
+namespace {
+bool g_redirect_refused = false;
+int note_refusal(Display*, XErrorEvent* e) {
+    if (e->error_code == BadAccess) g_redirect_refused = true;
+    return 0;
+}
+}  // namespace
+
+RefusingWindowManager::RefusingWindowManager(const std::string& display) {
     Display* d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    display_ = d;
+    XSync(d, False);
+    g_redirect_refused = false;
+    auto* previous = XSetErrorHandler(note_refusal);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    active_ = !g_redirect_refused;
+}
+
+RefusingWindowManager::~RefusingWindowManager() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool RefusingWindowManager::resize(const std::string& title, int width, int height) {
+    auto* d = static_cast<Display*>(display_);
     if (!d) return false;
     const Window found = find(d, title, nullptr);
     if (found) {
         XResizeWindow(d, found, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(d, False);
     }
-    XCloseDisplay(d);
     return found != 0;
 }
 

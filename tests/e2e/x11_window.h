@@ -11,8 +11,24 @@ bool send_window_close(const std::string& display, const std::string& title);
 // connection, as another client would.
 bool destroy_window(const std::string& display, const std::string& title);
 
-// XResizeWindow on it: with no window manager the X server carries it out.
-bool resize_window(const std::string& display, const std::string& title, int width, int height);
+// A window manager that refuses the clients whatever they ask of their
+// windows (it takes their requests and never carries them out), for as
+// long as it lives. It changes their sizes itself.
+class RefusingWindowManager {
+public:
+    explicit RefusingWindowManager(const std::string& display);
+    ~RefusingWindowManager();
+    RefusingWindowManager(const RefusingWindowManager&) = delete;
+    RefusingWindowManager& operator=(const RefusingWindowManager&) = delete;
+    // False when another window manager holds the screen.
+    bool active() const { return active_; }
+    // The top-level window whose title begins so.
+    bool resize(const std::string& title, int width, int height);
+
+private:
+    void* display_ = nullptr;  // Display*: Xlib stays out of this header
+    bool active_ = false;
+};
 
 struct FoundWindow {
     bool found = false;
