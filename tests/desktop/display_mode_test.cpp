@@ -1,6 +1,7 @@
 // Alt+Enter's cycle and where the picture lands in each display state.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "display_mode.h"
@@ -22,9 +23,11 @@ TEST(DisplayCycle, StepsThroughAllFiveStatesBackToTheWindow) {
 }
 
 struct ViewCase {
+    const char* what;
     DisplayMode mode;
     int w, h;
     Viewport want;
+    friend std::ostream& operator<<(std::ostream& o, const ViewCase& c) { return o << c.what; }
 };
 
 class ViewportTable : public ::testing::TestWithParam<ViewCase> {};
@@ -42,19 +45,28 @@ using M = DisplayMode;
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ViewportTable,
     ::testing::Values(
-        ViewCase{M::window, 640, 400, {0, 0, 640, 400}},
-        ViewCase{M::stretched, 1920, 1080, {0, 0, 1920, 1080}},
-        ViewCase{M::stretched_smooth, 1024, 768, {0, 0, 1024, 768}},
+        ViewCase{"window", M::window, 640, 400, {0, 0, 640, 400}},
+        ViewCase{"stretched", M::stretched, 1920, 1080, {0, 0, 1920, 1080}},
+        ViewCase{"stretched smooth", M::stretched_smooth, 1024, 768, {0, 0, 1024, 768}},
+        ViewCase{"stretched odd size", M::stretched, 641, 401, {0, 0, 641, 401}},
         // Square pixels: the largest whole scale, centred.
-        ViewCase{M::square, 1920, 1080, {160, 40, 1600, 1000}},
-        ViewCase{M::square, 1024, 768, {32, 84, 960, 600}},
-        ViewCase{M::square, 1280, 800, {0, 0, 1280, 800}},
+        ViewCase{"square 1920 x 1080", M::square, 1920, 1080, {160, 40, 1600, 1000}},
+        ViewCase{"square 1024 x 768", M::square, 1024, 768, {32, 84, 960, 600}},
+        ViewCase{"square at exactly four", M::square, 1280, 800, {0, 0, 1280, 800}},
+        ViewCase{"square at exactly one", M::square, 320, 200, {0, 0, 320, 200}},
+        ViewCase{"square one short of two", M::square, 639, 399, {159, 99, 320, 200}},
+        ViewCase{"square wide enough for two but not high", M::square, 640, 399, {160, 99, 320, 200}},
+        ViewCase{"square odd margins", M::square, 963, 603, {1, 1, 960, 600}},
+        ViewCase{"square one over two", M::square, 641, 401, {0, 0, 640, 400}},
         // Smoothed: as large as fits at 320:200.
-        ViewCase{M::square_smooth, 1920, 1080, {96, 0, 1728, 1080}},
-        ViewCase{M::square_smooth, 1024, 768, {0, 64, 1024, 640}},
+        ViewCase{"smooth 1920 x 1080", M::square_smooth, 1920, 1080, {96, 0, 1728, 1080}},
+        ViewCase{"smooth 1024 x 768", M::square_smooth, 1024, 768, {0, 64, 1024, 640}},
+        ViewCase{"smooth one short of two", M::square_smooth, 639, 399, {0, 0, 638, 399}},
+        ViewCase{"smooth odd size", M::square_smooth, 321, 201, {0, 0, 321, 200}},
         // A screen smaller than the picture still shows it whole.
-        ViewCase{M::square, 300, 200, {0, 6, 300, 187}},
-        ViewCase{M::square_smooth, 0, 0, {0, 0, 1, 1}}));
+        ViewCase{"square smaller than the picture", M::square, 300, 200, {0, 6, 300, 187}},
+        ViewCase{"smooth of nothing", M::square_smooth, 0, 0, {0, 0, 1, 1}}),
+    testing_support::NameFromWhat());
 
 // ---- Keeping the window in step with Alt+Enter ------------------------------------
 
@@ -143,6 +155,45 @@ TEST(DisplaySwitchSettling, AChangeThatKeepsTheSizeCountsAsDoneAfterAWhile) {
     EXPECT_TRUE(display.full_screen());
     EXPECT_EQ(display.shown(), DisplayMode::stretched);
 }
+
+// A full-screen change has shown once either side of the window differs
+// from the size it had when the change was asked; the same size is not it.
+struct ShownCase {
+    const char* what;
+    int w, h;
+    bool shown;
+    friend std::ostream& operator<<(std::ostream& o, const ShownCase& c) { return o << c.what; }
+};
+
+class FullScreenChangeShows : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(FullScreenChangeShows, WhenEitherSideChanges) {
+    const ShownCase& c = GetParam();
+    DisplaySwitch display(640, 400);
+    ASSERT_EQ(display.cycle(0), DisplaySwitch::Ask::enter_full_screen);
+    EXPECT_EQ(display.resized(c.w, c.h, 10), DisplaySwitch::Ask::nothing);
+    EXPECT_EQ(display.switching(), !c.shown);
+    EXPECT_EQ(display.full_screen(), c.shown);
+    EXPECT_EQ(display.shown(), c.shown ? DisplayMode::stretched : DisplayMode::window);
+    // And back: asked from the size the window now has.
+    if (!c.shown) return;
+    EXPECT_EQ(display.cycle(20), DisplaySwitch::Ask::nothing);  // stretched and smoothed
+    for (int i = 0; i < 3; ++i) display.cycle(30 + i);            // on to the window
+    EXPECT_TRUE(display.switching());
+    EXPECT_EQ(display.resized(c.w, c.h, 40), DisplaySwitch::Ask::nothing);
+    EXPECT_TRUE(display.switching()) << "the size it left full screen from";
+    EXPECT_EQ(display.resized(640, 400, 50), DisplaySwitch::Ask::nothing);
+    EXPECT_FALSE(display.full_screen());
+    EXPECT_EQ(display.shown(), DisplayMode::window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FullScreenChangeShows,
+    ::testing::Values(ShownCase{"both sides", 1280, 800, true},
+                      ShownCase{"only the width", 1280, 400, true},
+                      ShownCase{"only the height", 640, 800, true},
+                      ShownCase{"neither", 640, 400, false}),
+    testing_support::NameFromWhat());
 
 }  // namespace
 }  // namespace platform::desktop
