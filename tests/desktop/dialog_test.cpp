@@ -210,8 +210,10 @@ TEST_F(FakeBox, StartsWithDefaultSignalsAndNoneBlocked) {
 }
 
 struct StatusCase {
+    const char* what;
     const char* script;
     Answer answer;
+    friend std::ostream& operator<<(std::ostream& o, const StatusCase& c) { return o << c.what; }
 };
 
 class BoxAnswer : public FakeBox, public ::testing::WithParamInterface<StatusCase> {};
@@ -222,11 +224,12 @@ TEST_P(BoxAnswer, ComesFromTheExitStatus) {
         << GetParam().script;
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, BoxAnswer,
-                         ::testing::Values(StatusCase{"exit 0", Answer::yes},
-                                           StatusCase{"exit 1", Answer::no},
-                                           StatusCase{"exit 5", Answer::unavailable},
-                                           StatusCase{"kill -9 $$", Answer::unavailable}));
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, BoxAnswer,
+    ::testing::Values(StatusCase{"yes", "exit 0", Answer::yes}, StatusCase{"no", "exit 1", Answer::no},
+                      StatusCase{"another status", "exit 5", Answer::unavailable},
+                      StatusCase{"killed", "kill -9 $$", Answer::unavailable}),
+    testing_support::NameFromWhat());
 
 TEST(RunQuestion, MissingProgramIsUnavailable) {
     EXPECT_EQ(run_question({"moorkeep-no-such-box-program"}), Answer::unavailable);

@@ -85,6 +85,7 @@ struct BurstCase {
     const char* what;
     int presses;
     double gap_ms;  // between two presses
+    friend std::ostream& operator<<(std::ostream& o, const BurstCase& c) { return o << c.what; }
 };
 
 class AltEnterBurst : public ::testing::TestWithParam<BurstCase> {};

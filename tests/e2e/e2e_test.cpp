@@ -498,6 +498,7 @@ struct EndCase {
     const char* what;
     const char* keys;  // "" for closing the window
     bool in_game;      // press "1" first
+    friend std::ostream& operator<<(std::ostream& o, const EndCase& c) { return o << c.what; }
 };
 
 class EndsOfTheProgram : public LiveGame, public ::testing::WithParamInterface<EndCase> {};
@@ -558,6 +559,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L
 struct LostCase {
     const char* what;
     bool in_game;
+    friend std::ostream& operator<<(std::ostream& o, const LostCase& c) { return o << c.what; }
 };
 
 class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCase> {};
@@ -827,6 +829,7 @@ struct BurstCase {
     const char* what;
     int presses;  // from the stretched full screen the game starts in
     enum { window, full_smoothed } ends;
+    friend std::ostream& operator<<(std::ostream& o, const BurstCase& c) { return o << c.what; }
 };
 
 class AltEnterBurst : public LiveGame, public ::testing::WithParamInterface<BurstCase> {};
