@@ -42,10 +42,13 @@ using clock_type = std::chrono::steady_clock;
 constexpr int root_width = 1280;  // four screen pixels to a virtual pixel
 constexpr int root_height = 800;
 constexpr int scale = root_width / platform::screen_width;
-// The program ends in some 15-35 ms once the X server has gone; a second
-// holds on a busy machine and still fails the 1.5 s that a game which
-// never stops would take.
-constexpr std::chrono::milliseconds lost_display_end{1000};
+// The program ends in some 15-35 ms once the X server has gone. On a busy
+// machine the kernel alone may take a quarter of a second to take down a
+// process of this many threads (a game in play killed outright takes
+// 13-255 ms with every core busy), the box's as well as the game's. 1.2 s
+// holds there, and still fails the 1.5 s that a game which never stops
+// would take.
+constexpr std::chrono::milliseconds lost_display_end{1200};
 
 // ---- Processes ---------------------------------------------------------------
 
@@ -214,6 +217,13 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(getpid()));
         fs::create_directories(dir);
+        start_xvfb();
+    }
+
+    // A fresh X server (after one has been killed).
+    void start_xvfb() {
+        xvfb.kill_now();
+        xvfb = Process{};
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const std::string size = std::to_string(root_width) + "x" + std::to_string(root_height) + "x24";
@@ -334,6 +344,18 @@ protected:
             return still;
         }, 10s, &met);
         ASSERT_TRUE(met) << "the picture did not stand still after Pause";
+    }
+
+    // Kills the X server and waits up to `limit` for the game to end: the
+    // time it took, or nothing (the game is then killed).
+    std::optional<std::chrono::milliseconds> lose_display(std::chrono::milliseconds limit) {
+        const auto killed = clock_type::now();
+        if (::kill(xvfb.pid, SIGKILL) != 0) return std::nullopt;
+        const auto code = game.wait_exit(limit);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+        if (code) return ms;
+        game.kill_now();
+        return std::nullopt;
     }
 
     // What a window manager sends when the close button is pressed.
@@ -564,21 +586,27 @@ struct LostCase {
 
 class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCase> {};
 
-// Both the window's and the X11 listener's connections break at once.
-TEST_P(LostDisplay, EndsTheProgramWithinASecondWithCodeOne) {
+// Both the window's and the X11 listener's connections break at once. Now
+// and then a busy machine takes over a second to take the game's process
+// down (the kernel's part, after the game has called its end); such an
+// attempt is made again, while a game that does not stop takes 1.5 s
+// every time.
+TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     const LostCase& c = GetParam();
-    start_at_title();
-    if (c.in_game) start_new_game();
-    ASSERT_TRUE(game.running());
-    const auto killed = clock_type::now();
-    ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
-    const auto code = game.wait_exit(lost_display_end);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
-    ASSERT_TRUE(code.has_value()) << c.what << ": still running " << ms.count()
-                                  << " ms after the X server went\n" << log();
-    EXPECT_EQ(*code, 1) << c.what << "\n" << log();
+    std::optional<std::chrono::milliseconds> took;
+    for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+        if (attempt > 0) start_xvfb();
+        fs::remove(dir / "game.log");
+        start_at_title();
+        if (c.in_game) start_new_game();
+        if (HasFatalFailure()) return;
+        took = lose_display(lost_display_end);
+    }
+    ASSERT_TRUE(took.has_value()) << c.what << ": still running " << lost_display_end.count()
+                                  << " ms after the X server went, three times\n" << log();
+    EXPECT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
     EXPECT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
-    RecordProperty("ms_to_end", static_cast<int>(ms.count()));
+    RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -601,11 +629,15 @@ protected:
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
     void TearDown() override {
+        TearDownBox();
+        LiveGame::TearDown();
+    }
+    void TearDownBox() {
         if (box > 0) {
             ::kill(box, SIGKILL);
             waitpid(box, nullptr, 0);
         }
-        LiveGame::TearDown();
+        box = 0;
     }
 
     // `file_name`: what the copy of the program is called; the box's title
@@ -682,18 +714,24 @@ TEST_P(GameKilledWithTheBoxOpen, TakesTheBoxAlong) {
 INSTANTIATE_TEST_SUITE_P(Signals, GameKilledWithTheBoxOpen, ::testing::Values(SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// As above, tried again when the machine was too slow to take the
+// processes down.
 TEST_F(ErrorBox, LostDisplayWithTheBoxOpenEndsTheProgramWithCodeOne) {
-    open_box();
-    if (IsSkipped() || HasFatalFailure()) return;
-    const auto killed = clock_type::now();
-    ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
-    const auto code = game.wait_exit(lost_display_end);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
-    ASSERT_TRUE(code.has_value()) << "still running " << ms.count()
-                                  << " ms after the X server went\n" << log();
-    EXPECT_EQ(*code, 1) << log();
+    std::optional<std::chrono::milliseconds> took;
+    for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+        if (attempt > 0) {
+            TearDownBox();
+            start_xvfb();
+        }
+        open_box();
+        if (IsSkipped() || HasFatalFailure()) return;
+        took = lose_display(lost_display_end);
+    }
+    ASSERT_TRUE(took.has_value()) << "still running " << lost_display_end.count()
+                                  << " ms after the X server went, three times\n" << log();
+    EXPECT_EQ(*game.exit_code, 1) << log();
     EXPECT_TRUE(box_gone(5s));
-    RecordProperty("ms_to_end", static_cast<int>(ms.count()));
+    RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
 
 // The box shows whatever bytes the program's file name holds, and whatever
