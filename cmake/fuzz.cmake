@@ -13,6 +13,5 @@ foreach(lib IN ITEMS game game_asan)
                              ${CMAKE_SOURCE_DIR}/platform/desktop)
   target_compile_definitions(${name}_tests PRIVATE
     MOORKEEP_FUZZ_INPUTS="${CMAKE_SOURCE_DIR}/tests/fuzz_regress")
-  gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                       TEST_PREFIX "${name}.")
+  add_gtests(${name}_tests LABEL fuzz TEST_PREFIX "${name}.")
 endforeach()
