@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Install what the game and its tests need, build everything into build/,
-# run every test (one group: ctest --test-dir build -L <label>).
+# run every test. One group only: ctest --test-dir build -L <group>, with the
+# groups unit, game, desktop, faults, fuzz, threads, e2e, soak.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh test
