@@ -708,3 +708,99 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::NameFromWhat());
 
 }  // namespace
+
+// ---- Start-up and the process ---------------------------------------------------------
+
+namespace {
+
+// A display number that no X server has: neither its socket nor its lock
+// file is there (Xvfb -displayfd takes the lowest free numbers).
+std::string display_without_a_server() {
+    for (int n = 5000 + static_cast<int>(::getpid() % 1000);; ++n) {
+        const std::string number = std::to_string(n);
+        if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock"))
+            return ":" + number;
+    }
+}
+
+// The program without a display, its standard output and error a pipe
+// whose reader has gone before it starts: each write there fails.
+Process start_with_no_reader() {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string program = MOORKEEP_BINARY;
+    char* args[] = {program.data(), nullptr};
+    Process p;
+    if (posix_spawn(&p.pid, args[0], &actions, nullptr, args, env.data()) != 0) p.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    return p;
+}
+
+struct NoDisplayCase {
+    const char* what;
+    bool display_set;  // at a display without a server; else unset
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.what; }
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("moorkeep-e2e-start-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+};
+
+// One line of the game's own, naming the display, and exit code 1, before
+// the sound output is opened and before freeglut says anything.
+TEST_P(WithoutADisplay, SaysSoInOneLineOfItsOwnAndEndsWithCodeOne) {
+    const std::string display = GetParam().display_set ? display_without_a_server() : "";
+    Process p = Process::start({MOORKEEP_BINARY}, display, dir / "game.log");
+    ASSERT_NE(p.pid, 0);
+    const auto code = p.wait_exit(10s);
+    if (!code) p.kill_now();
+    ASSERT_TRUE(code.has_value()) << "still running 10 s later";
+    EXPECT_EQ(*code, 1);
+    std::ifstream in(dir / "game.log");
+    const std::string output(std::istreambuf_iterator<char>(in), {});
+    const std::string said = display.empty()
+                                 ? "Tarrow Moorkeep: DISPLAY is not set\n"
+                                 : "Tarrow Moorkeep: cannot open the display \"" + display + "\"\n";
+    EXPECT_EQ(output, said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, WithoutADisplay,
+                         ::testing::Values(NoDisplayCase{"DISPLAY unset", false},
+                                           NoDisplayCase{"no server at DISPLAY", true}),
+                         testing_support::NameFromWhat());
+
+// A message to a standard error that nobody reads is lost; the program
+// still ends as it would.
+TEST(NoReaderOfTheMessages, WithoutADisplayTheCodeIsStillOne) {
+    Process p = start_with_no_reader();
+    ASSERT_NE(p.pid, 0);
+    const auto code = p.wait_exit(10s);
+    if (!code) p.kill_now();
+    ASSERT_TRUE(code.has_value()) << "still running 10 s later";
+    EXPECT_EQ(*code, 1) << "128 + the signal that ended it";
+}
+
+}  // namespace
