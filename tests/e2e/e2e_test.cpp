@@ -803,4 +803,84 @@ TEST(NoReaderOfTheMessages, WithoutADisplayTheCodeIsStillOne) {
     EXPECT_EQ(*code, 1) << "128 + the signal that ended it";
 }
 
+// A folder chain deeper than PATH_MAX under `top`, made and taken down one
+// name at a time (the system refuses its path whole).
+struct DeepFolders {
+    static constexpr std::size_t levels = 22;  // of 201 bytes each, over 4096
+    const std::string name = std::string(200, 'd');
+    std::vector<int> fds;  // top, then each folder down
+
+    explicit DeepFolders(const fs::path& top) {
+        fds.push_back(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        while (fds.back() >= 0 && fds.size() <= levels) {
+            ::mkdirat(fds.back(), name.c_str(), 0755);
+            fds.push_back(::openat(fds.back(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    ~DeepFolders() {
+        for (std::size_t i = fds.size(); i-- > 0;) {
+            if (fds[i] < 0) continue;
+            for (const char* file : {"moorkeep", "trmkp.dat"}) ::unlinkat(fds[i], file, 0);
+            ::close(fds[i]);
+            if (i > 0 && fds[i - 1] >= 0) ::unlinkat(fds[i - 1], name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    bool made() const { return fds.size() == levels + 1 && fds.back() >= 0; }
+    int bottom() const { return fds.back(); }
+    bool holds(int folder, const char* file) const {
+        return ::faccessat(folder, file, F_OK, 0) == 0;
+    }
+};
+
+// The program in a folder deeper than PATH_MAX, where /proc/self/exe cannot
+// be read, started from two folders above it: "2 - Load game" makes its
+// empty save file beside the program, not in the folder it started in.
+TEST_F(LiveGame, ProgramDeeperThanPathMaxKeepsItsSaveBesideIt) {
+    DeepFolders deep(dir);
+    ASSERT_TRUE(deep.made()) << std::strerror(errno);
+    const int start = deep.fds[deep.levels - 2];
+    {
+        std::ifstream from(MOORKEEP_BINARY, std::ios::binary);
+        const std::string program(std::istreambuf_iterator<char>(from), {});
+        const int to = ::openat(deep.bottom(), "moorkeep", O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
+        ASSERT_GE(to, 0);
+        ASSERT_EQ(::write(to, program.data(), program.size()), static_cast<ssize_t>(program.size()));
+        ::close(to);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "game.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addfchdir_np(&actions, start);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
+    env_strings.push_back("DISPLAY=" + display);
+    std::vector<char*> env;
+    for (auto& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string path = deep.name + "/" + deep.name + "/moorkeep";
+    char* args[] = {path.data(), nullptr};
+    const int spawned = posix_spawn(&game.pid, args[0], &actions, nullptr, args, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    bool met = false;
+    const platform::Pixels title = title_reference();
+    wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+    ASSERT_TRUE(key("2"));
+    const auto deadline = clock_type::now() + 15s;
+    while (!deep.holds(deep.bottom(), "trmkp.dat") && clock_type::now() < deadline &&
+           game.running())
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(deep.holds(deep.bottom(), "trmkp.dat")) << "no save file beside the program\n"
+                                                         << log();
+    EXPECT_FALSE(deep.holds(start, "trmkp.dat")) << "a save file where it started";
+    game.kill_now();
+}
+
 }  // namespace

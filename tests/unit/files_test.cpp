@@ -444,10 +444,11 @@ TEST_F(FilesTest, SaveRemovesCopiesLeftByAProgramThatIsGone) {
     }
 }
 
-// A program killed while it writes the copy (here by the file size limit,
-// at the copy's second write) keeps its old save. The copy has no name
-// until it is whole, so nothing is left; where it must be named from the
-// start, the next save removes it.
+// A program killed while it writes the copy keeps its old save. The kill is
+// the file-size limit's signal at the copy's second write: the program
+// ignores that signal, so the child puts it back to stand for any kill. The
+// copy has no name until it is whole, so nothing is left; where it must be
+// named from the start, the next save removes it.
 TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy) {
     struct Case {
         const char* name;
