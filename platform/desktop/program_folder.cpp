@@ -13,11 +13,14 @@ namespace {
 
 constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
+// Links followed on the way to the program's file, at most, as the system does.
+constexpr int most_links = 40;
+
 // The text of a symbolic link of any length, or nothing.
-std::optional<std::string> read_link(const char* path) {
+std::optional<std::string> read_link(int at, const char* path) {
     std::vector<char> text(256);
     for (;;) {
-        const ssize_t n = ::readlink(path, text.data(), text.size());
+        const ssize_t n = ::readlinkat(at, path, text.data(), text.size());
         if (n < 0) return std::nullopt;
         if (static_cast<std::size_t>(n) < text.size())
             return std::string(text.data(), static_cast<std::size_t>(n));
@@ -36,20 +39,41 @@ std::pair<std::string, std::string> split(const std::string& path) {
 
 enum class Check { must_be_the_program, may_be_unknown };
 
-// The folder of `path` when the file there passes the check, or -1.
-int open_folder_of(const ProgramPlace& place, const std::string& path, Check check) {
-    if (path.empty()) return -1;
-    const auto [folder, name] = split(path);
-    if (name.empty()) return -1;
-    const int fd = open_folder(place.start_folder, folder);
-    if (fd < 0) return -1;
-    struct stat st {};
-    const bool there = ::fstatat(fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
-    const bool known = place.identity.has_value();
-    const bool same = known && there && st.st_dev == place.identity->device &&
-                      st.st_ino == place.identity->inode;
-    if (same || (!known && there && check == Check::may_be_unknown)) return fd;
-    ::close(fd);
+// The folder of the file `path` leads to, through links, when that file
+// passes the check; or -1.
+int open_folder_of(const ProgramPlace& place, std::string path, Check check) {
+    int from = -1;  // the folder of the last link; -1: the start folder
+    for (int links = 0; links <= most_links && !path.empty(); ++links) {
+        const auto [folder, name] = split(path);
+        const int fd = open_folder(from >= 0 ? from : place.start_folder, folder);
+        if (from >= 0) ::close(from);
+        from = -1;
+        struct stat st {};
+        if (fd < 0) return -1;
+        if (name.empty() || ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // The program is where the link leads, seen from the link's folder.
+            const auto text = read_link(fd, name.c_str());
+            if (!text) {
+                ::close(fd);
+                return -1;
+            }
+            path = *text;
+            from = fd;
+            continue;
+        }
+        const bool there = S_ISREG(st.st_mode);
+        const bool known = place.identity.has_value();
+        const bool same = known && there && st.st_dev == place.identity->device &&
+                          st.st_ino == place.identity->inode;
+        if (same || (!known && there && check == Check::may_be_unknown)) return fd;
+        ::close(fd);
+        return -1;
+    }
+    if (from >= 0) ::close(from);
     return -1;
 }
 
@@ -74,7 +98,7 @@ int open_folder(int from, const std::string& path) {
 }
 
 ProgramPlace running_program_place(const char* argv0) {
-    ProgramPlace place{AT_FDCWD, read_link("/proc/self/exe"), std::nullopt, "", argv0 ? argv0 : ""};
+    ProgramPlace place{AT_FDCWD, read_link(AT_FDCWD, "/proc/self/exe"), std::nullopt, "", argv0 ? argv0 : ""};
     struct stat st {};
     if (::stat("/proc/self/exe", &st) == 0) place.identity = FileIdentity{st.st_dev, st.st_ino};
     if (const auto exec = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)))

@@ -30,10 +30,10 @@ struct ProgramPlace {
 ProgramPlace running_program_place(const char* argv0);
 
 // The program's folder, opened with O_PATH, or -1 when nothing finds it.
-// In turn: the folder of the link; that of the path the program was started
-// by, resolved against the start folder, when the file there is the program
-// (or the program's file cannot be looked at); that of argv[0], likewise,
-// but only when the file there is known to be the program.
+// In turn: the folder of the link; that of the file the path the program
+// was started by leads to (through links, from the start folder) when that
+// file is the program, or the program's file cannot be looked at; that of
+// argv[0], likewise, but only when the file is known to be the program.
 int open_program_folder(const ProgramPlace& place);
 
 // Opens a folder, relative to `from` unless the path is absolute, one name

@@ -33,8 +33,8 @@ ino_t inode_of(int fd) {
     return fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
-// A temporary folder holding the program in bin/ and another file in
-// other/; `top` is open on it.
+// A temporary folder holding the program in bin/, another file in other/
+// and links to the program; `top` is open on it.
 class ProgramFolder : public ::testing::Test {
 protected:
     fs::path top_path;
@@ -49,6 +49,11 @@ protected:
         fs::create_directories(top_path / "other");
         std::ofstream(top_path / "bin" / "moorkeep") << "program";
         std::ofstream(top_path / "other" / "moorkeep") << "another file";
+        // A link to the program from another folder, and a link to that.
+        fs::create_directories(top_path / "links");
+        fs::create_symlink("../bin/moorkeep", top_path / "links" / "moorkeep");
+        fs::create_symlink("links/moorkeep", top_path / "again");
+        fs::create_symlink("loop", top_path / "loop");
         top = ::open(top_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(top, 0);
         program = identity_of(top, "bin/moorkeep");
@@ -97,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"no link, the start path", false, true, "bin/moorkeep", "x", "bin"},
         PlaceCase{"no link, the start path through dot dot", false, true,
                   "other/../bin/moorkeep", "", "bin"},
+        PlaceCase{"no link, the start path a link to the program", false, true,
+                  "links/moorkeep", "", "bin"},
+        PlaceCase{"no link, the start path a link to a link", false, false, "again", "", "bin"},
+        PlaceCase{"no link, the start path a link loop", false, false, "loop", "", nullptr},
         PlaceCase{"no link, the start path with the program file unknown", false, false,
                   "./bin/moorkeep", "", "bin"},
         PlaceCase{"no link, the start path names another file, argv0", false, true,
