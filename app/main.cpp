@@ -33,7 +33,8 @@ void enter_program_folder(const char* argv0) {
     const int folder =
         platform::desktop::open_program_folder(platform::desktop::running_program_place(argv0));
     if (folder < 0 || ::fchdir(folder) != 0)
-        refuse_to_start("cannot find the folder of the program, where its sounds and save file are");
+        refuse_to_start(
+            "cannot find the folder of the program, where its sounds and save file are");
     ::close(folder);
 }
 

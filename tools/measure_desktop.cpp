@@ -93,7 +93,8 @@ std::map<std::string, ThreadCpu> thread_cpu(pid_t pid) {
         std::ifstream comm(task.path() / "comm");
         ThreadCpu t;
         std::getline(comm, t.name);
-        t.seconds = (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        t.seconds = (std::stod(f[11]) + std::stod(f[12])) /
+                    static_cast<double>(sysconf(_SC_CLK_TCK));
         out[task.path().filename().string()] = t;
     }
     return out;

@@ -98,7 +98,8 @@ int open_folder(int from, const std::string& path) {
 }
 
 ProgramPlace running_program_place(const char* argv0) {
-    ProgramPlace place{AT_FDCWD, read_link(AT_FDCWD, "/proc/self/exe"), std::nullopt, "", argv0 ? argv0 : ""};
+    ProgramPlace place{AT_FDCWD, read_link(AT_FDCWD, "/proc/self/exe"), std::nullopt, "",
+                       argv0 ? argv0 : ""};
     struct stat st {};
     if (::stat("/proc/self/exe", &st) == 0) place.identity = FileIdentity{st.st_dev, st.st_ino};
     if (const auto exec = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)))

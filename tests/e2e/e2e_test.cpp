@@ -844,7 +844,8 @@ TEST_F(LiveGame, ProgramDeeperThanPathMaxKeepsItsSaveBesideIt) {
         const std::string program(std::istreambuf_iterator<char>(from), {});
         const int to = ::openat(deep.bottom(), "moorkeep", O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
         ASSERT_GE(to, 0);
-        ASSERT_EQ(::write(to, program.data(), program.size()), static_cast<ssize_t>(program.size()));
+        ASSERT_EQ(::write(to, program.data(), program.size()),
+                  static_cast<ssize_t>(program.size()));
         ::close(to);
     }
 

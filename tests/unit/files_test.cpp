@@ -729,7 +729,8 @@ TEST_F(FilesTest, SaveInPlaceIsFlushedAfterItsWritesAndAFailedFlushGivesSeventyF
             EXPECT_EQ(fs::file_size(save_name), c.length);
             const long written = last_call(calls, FileCall::write, file);
             EXPECT_GE(written, 0);
-            EXPECT_GT(last_call(calls, FileCall::sync, file), written) << "no flush after the writes";
+            EXPECT_GT(last_call(calls, FileCall::sync, file), written)
+                << "no flush after the writes";
         }
     }
 }
@@ -794,7 +795,8 @@ TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
             // Going on: a file within the limit is still written.
             const bool next = platform::open_file("next.dat", 2) && write_at(1, {0xee}, 2) &&
                               platform::close_file(2);
-            ::_exit(!opened ? 10 : closed ? 11 : errors() != std::vector<int>{75} ? 12 : !next ? 13 : 0);
+            const bool one_75 = errors() == std::vector<int>{75};
+            ::_exit(!opened ? 10 : closed ? 11 : !one_75 ? 12 : !next ? 13 : 0);
         }
         ASSERT_GT(child, 0);
         int status = 0;
