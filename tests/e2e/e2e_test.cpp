@@ -536,7 +536,8 @@ TEST_P(LonePressEndsThePause, TheGameGoesOn) {
     EXPECT_TRUE(met) << GetParam() << " did not end the pause";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L", "Caps_Lock"));
+INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L", "Caps_Lock"),
+                         testing_support::NameFromText());
 
 // ---- A lost X server ----------------------------------------------------------------
 
@@ -647,7 +648,7 @@ TEST_P(GameKilledWithTheBoxOpen, TakesTheBoxAlong) {
 // SIGHUP, SIGINT and SIGKILL take the same way (the desktop tests run
 // the box's start with each of them).
 INSTANTIATE_TEST_SUITE_P(Signals, GameKilledWithTheBoxOpen, ::testing::Values(SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         testing_support::NameFromSignal());
 
 TEST_F(ErrorBox, LostDisplayWithTheBoxOpenEndsTheProgramWithCodeOne) {
     open_box();
