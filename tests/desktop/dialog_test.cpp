@@ -286,7 +286,7 @@ TEST_P(KilledWithTheBoxOpen, ClosesTheBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledWithTheBoxOpen, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         testing_support::NameFromSignal());
 
 // With no display the error goes to standard error and the game goes on.
 TEST(AskContinueBox, WithoutDisplayWritesToStandardErrorAndGoesOn) {

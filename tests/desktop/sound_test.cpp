@@ -25,6 +25,7 @@
 
 #include "audio.h"
 #include "ogg_pages.h"
+#include "support/case_names.h"
 
 namespace platform::desktop {
 namespace {
@@ -295,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"loop while playing once restarts and loops", false, 'l', true, true, true},
         RuleCase{"loop while looping goes on undisturbed", true, 'l', true, true, false},
         RuleCase{"stop stops and rewinds a loop", true, 's', false, false, true},
-        RuleCase{"stop stops and rewinds a single play", false, 's', false, false, true}));
+        RuleCase{"stop stops and rewinds a single play", false, 's', false, false, true}),
+    testing_support::NameFromWhat());
 
 TEST(SoundRules, TwoHandlesOfOneFilePlayApart) {
     SoundEngine engine;
@@ -524,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddFile{"fifo_holding_a_sound", OddFile::fifo_with_a_sound},
                       OddFile{"folder", OddFile::folder}, OddFile{"device", OddFile::device},
                       OddFile{"socket", OddFile::socket}),
-    [](const auto& info) { return std::string(info.param.what); });
+    testing_support::NameFromWhat());
 
 // A sound that could not be had is looked for again at its next use: put
 // in place while the game runs, it is heard.
@@ -583,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"missing_then_played_by_name", false, true},
                       LateCase{"damaged_then_opened", true, false},
                       LateCase{"damaged_then_played_by_name", true, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    testing_support::NameFromWhat());
 
 }  // namespace
 }  // namespace platform::desktop
