@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "ogg_decode.h"
 #include "ogg_pages.h"
 
 namespace platform::desktop {
@@ -162,7 +163,7 @@ TEST(SoundFiles, MissingOrUndecodableFilesGiveNoSound) {
     EXPECT_FALSE(decode_ogg(junk.string(), pcm));
 
     SoundEngine engine;
-    ASSERT_TRUE(engine.available());
+    ASSERT_TRUE(engine.wait_for_output(5s));
     EXPECT_EQ(engine.open("/nonexistent/moorkeep.ogg"), 0);
     EXPECT_EQ(engine.open(junk.string()), 0);
     // Operations on 0 and on handles that name no sound do nothing.
@@ -181,7 +182,7 @@ TEST(SoundFiles, MissingOrUndecodableFilesGiveNoSound) {
 TEST(SoundOutput, APlayedSoundIsHeard) {
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto h = engine.open(asset("hit.ogg"));
         ASSERT_GT(h, 0);
         engine.play(h);
@@ -195,7 +196,7 @@ TEST(SoundOutput, APlayedSoundIsHeard) {
 TEST(SoundOutput, AStoppedLoopIsSilentAfterwards) {
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto h = engine.open(asset("house.ogg"));
         ASSERT_GT(h, 0);
         engine.loop(h);
@@ -215,7 +216,7 @@ TEST(SoundOutput, SoundsStartedByNameOverlapAndAreFreedWhenDone) {
     auto run = [](int starts) {
         {
             SoundEngine engine;
-            EXPECT_TRUE(engine.available());
+            EXPECT_TRUE(engine.wait_for_output(5s));
             for (int i = 0; i < starts; ++i) {
                 if (i) std::this_thread::sleep_for(500ms);
                 engine.play_file(asset("fuse.ogg"));
@@ -235,7 +236,7 @@ TEST(SoundOutput, SoundsStartedByNameOverlapAndAreFreedWhenDone) {
 TEST(SoundOutput, StopAllSilencesEverything) {
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto h = engine.open(asset("house.ogg"));
         engine.loop(h);
         engine.play_file(asset("fuse.ogg"));
@@ -265,7 +266,7 @@ class SoundRules : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(SoundRules, Apply) {
     const RuleCase& c = GetParam();
     SoundEngine engine;
-    ASSERT_TRUE(engine.available());
+    ASSERT_TRUE(engine.wait_for_output(5s));
     const auto h = engine.open(asset("house.ogg"));
     ASSERT_GT(h, 0);
     if (c.first_loops) engine.loop(h); else engine.play(h);
@@ -299,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundRules, TwoHandlesOfOneFilePlayApart) {
     SoundEngine engine;
-    ASSERT_TRUE(engine.available());
+    ASSERT_TRUE(engine.wait_for_output(5s));
     const auto a = engine.open(asset("house.ogg"));
     const auto b = engine.open(asset("house.ogg"));
     ASSERT_GT(a, 0);
@@ -398,7 +399,7 @@ TEST(SoundFiles, DamagedFilesAreSilenceAndTheGoodOnesStillPlay) {
     std::chrono::milliseconds quiet{};
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto start = std::chrono::steady_clock::now();
         for (const auto& path : damaged) {
             EXPECT_EQ(engine.open(path.string()), 0) << path.filename();
@@ -546,7 +547,7 @@ TEST_P(LateSoundFiles, AreHeardOnceTheyAreThere) {
     std::chrono::milliseconds quiet{};
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto start = std::chrono::steady_clock::now();
         if (c.by_name) {
             engine.play_file(path.string());
