@@ -279,7 +279,12 @@ SoundEngine::~SoundEngine() {
     Core& c = *core_;
     std::thread worker;
     {
-        std::lock_guard lock(c.mutex);
+        std::unique_lock lock(c.mutex);
+        // An opening still busy inside OpenAL when the program ends would
+        // be in the library while the library is taken down: it is given
+        // until a second after the start. One that hangs is not waited for.
+        c.settled.wait_until(lock, c.started + sound_output_end_wait,
+                             [&] { return c.phase != Phase::opening; });
         c.quit = true;
         worker = std::move(c.worker);
     }
