@@ -245,14 +245,12 @@ void SoundEngine::Core::opened(Output out) {
     // Silent for good: the samples waiting for the output are let go.
     phase = Phase::none;
     for (Voice& v : voices) v.sound.reset();
+    std::fputs("Tarrow Moorkeep: no sound output; the game plays silent\n", stderr);
     lock.unlock();
     settled.notify_all();
     close_output(out);
-    {
-        std::lock_guard cache_lock(cache_mutex);
-        cache.clear();
-    }
-    std::fputs("Tarrow Moorkeep: no sound output; the game plays silent\n", stderr);
+    std::lock_guard cache_lock(cache_mutex);
+    cache.clear();
 }
 
 SoundEngine::SoundEngine() : SoundEngine(open_default_output) {}
