@@ -2,27 +2,57 @@
 // a thread of its own.
 #include <X11/Xlib.h>
 #include <GL/freeglut.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "desktop_backend.h"
 #include "display_loss.h"
+#include "process_signals.h"
+#include "program_folder.h"
 #include "runtime.h"
 #include "sections.h"
 #include "window.h"
 
 namespace {
 
-// Sounds and the save file live beside the program.
-void enter_program_folder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) std::filesystem::current_path(exe.parent_path(), error);
+[[noreturn]] void refuse_to_start(const std::string& why) {
+    std::fprintf(stderr, "Tarrow Moorkeep: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// Sounds and the save file live beside the program: its folder becomes the
+// current folder, or the program does not start.
+void enter_program_folder(const char* argv0) {
+    const int folder =
+        platform::desktop::open_program_folder(platform::desktop::running_program_place(argv0));
+    if (folder < 0 || ::fchdir(folder) != 0)
+        refuse_to_start(
+            "cannot find the folder of the program, where its sounds and save file are");
+    ::close(folder);
+}
+
+// The display freeglut will open: the one after -display, else $DISPLAY.
+const char* display_name(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0) return argv[i + 1];
+    return std::getenv("DISPLAY");
+}
+
+// Without a display there is no game: the program says so in its own words
+// and ends, before the sound output is opened and before freeglut speaks.
+void require_display(int argc, char** argv) {
+    const char* name = display_name(argc, argv);
+    if (!name || !*name) refuse_to_start("DISPLAY is not set");
+    Display* display = XOpenDisplay(name);
+    if (!display) refuse_to_start(std::string("cannot open the display \"") + name + "\"");
+    XCloseDisplay(display);
 }
 
 // How long a game stuck in a blocking call may hold up the end.
@@ -31,8 +61,10 @@ constexpr std::chrono::milliseconds end_wait{2000};
 }  // namespace
 
 int main(int argc, char** argv) {
-    enter_program_folder();
+    platform::ignore_write_signals();
+    enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();
+    require_display(argc, argv);
     static platform::desktop::DesktopBackend backend;
     platform::desktop::end_program_on_lost_display(backend);
     glutInit(&argc, argv);
@@ -41,6 +73,7 @@ int main(int argc, char** argv) {
     platform::desktop::open_window(backend);
 
     std::thread game([] {
+        pthread_setname_np(pthread_self(), "game");
         platform::desktop::mark_game_thread();
         platform::run_program([] { game::run_game(); });
         backend.game_finished();

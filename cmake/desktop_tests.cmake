@@ -10,7 +10,7 @@ target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMA
 target_compile_definitions(desktop_tests PRIVATE
   MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets"
   MOORKEEP_FUZZ_INPUTS="${CMAKE_SOURCE_DIR}/tests/fuzz_regress")
-gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+add_gtests(desktop_tests LABEL desktop)
 
 # The real program under Xvfb.
 find_program(XVFB_PROGRAM Xvfb REQUIRED)
@@ -22,5 +22,4 @@ target_link_libraries(e2e_tests PRIVATE game X11::X11 GTest::gtest_main)
 target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/game)
 target_compile_definitions(e2e_tests PRIVATE MOORKEEP_BINARY="$<TARGET_FILE:moorkeep>")
 add_dependencies(e2e_tests moorkeep)
-gtest_discover_tests(e2e_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS e2e)
+add_gtests(e2e_tests LABEL e2e PROPERTIES TIMEOUT 120)

@@ -12,14 +12,13 @@ file(GLOB SOAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/soak/*.c
 add_executable(soak_tests ${SOAK_TEST_SOURCES})
 target_link_libraries(soak_tests PRIVATE game_asan GTest::gtest_main)
 target_include_directories(soak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-gtest_discover_tests(soak_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS soak)
+add_gtests(soak_tests LABEL soak PROPERTIES TIMEOUT 120)
 
 file(GLOB FAULT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/*.cpp)
 add_executable(fault_tests ${FAULT_TEST_SOURCES})
 target_link_libraries(fault_tests PRIVATE test_file_faults game_asan GTest::gtest_main)
 target_include_directories(fault_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-gtest_discover_tests(fault_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+add_gtests(fault_tests LABEL faults)
 
 # ThreadSanitizer: copies of the runtime core, the game and the desktop
 # platform, and a stress test of what the desktop threads share (the key
@@ -33,7 +32,6 @@ if(MOORKEEP_DESKTOP)
   target_include_directories(desktop_thread_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(desktop_thread_tests PRIVATE
     MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets")
-  gtest_discover_tests(desktop_thread_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-                       ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  add_gtests(desktop_thread_tests LABEL threads PROPERTIES TIMEOUT 120
+             ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
 endif()

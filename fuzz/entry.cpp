@@ -1,4 +1,4 @@
-// A libFuzzer entry point; tools/fuzz.sh builds one program per target,
+// A libFuzzer entry point; cmake/fuzz.cmake builds one program per target,
 // naming it with -DFUZZ_TARGET=<body in targets.h>.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The bodies of the fuzz targets, shared by the libFuzzer entry points
-// (entry.cpp, built by tools/fuzz.sh) and the replay of the saved inputs
+// (entry.cpp, built with MOORKEEP_FUZZ) and the replay of the saved inputs
 // (tests/fuzz_regress). Each takes any bytes; a fault shows as a crash, a
 // sanitizer report or a call of `failure`.
 #pragma once

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-int file_fault(FileCall) { return 0; }
+int file_fault(FileCall, int) { return 0; }
 void clear_file_faults() {}
 
 }  // namespace platform

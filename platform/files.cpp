@@ -13,10 +13,11 @@
 // Where no copy can be made (a read-only folder, a write-only file, a linked
 // file, a file of another owner), or the file is longer than 64 KiB (a save
 // with another program's bytes after it), close_file writes in place and
-// syncs.
+// syncs. A save that would reach past the file-size limit fails whole (75).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ int open_with(FileCall call, const std::string& name, int flags) {
 
 // Reads up to size bytes at offset; the count read (short at the end), or -1.
 long long read_fully(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-    if (int e = file_fault(FileCall::read)) {
+    if (int e = file_fault(FileCall::read, fd)) {
         errno = e;
         return -1;
     }
@@ -87,7 +88,7 @@ long long read_fully(int fd, std::uint64_t offset, std::uint8_t* out, std::size_
 
 // 0, or the error.
 int write_fully(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
-    if (int e = file_fault(FileCall::write)) return e;
+    if (int e = file_fault(FileCall::write, fd)) return e;
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n =
@@ -101,8 +102,23 @@ int write_fully(int fd, std::uint64_t offset, const std::uint8_t* data, std::siz
 }
 
 int sync_file(int fd) {
-    if (int e = file_fault(FileCall::sync)) return e;
+    if (int e = file_fault(FileCall::sync, fd)) return e;
     return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// The folder's own record of a rename. The new file stands under its name
+// either way, so a failure here is no failure of the save.
+void sync_folder(int dir_fd) {
+    if (file_fault(FileCall::sync_folder, dir_fd) == 0) ::fsync(dir_fd);
+}
+
+// The end of a write past the file-size limit (ulimit -f) is refused, with
+// its start already written: in place that would tear a save, so a write
+// that would end past the limit is refused before anything is written.
+int check_size_limit(std::uint64_t end) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return end > limit.rlim_cur ? EFBIG : 0;
 }
 
 // ---- Error numbers ---------------------------------------------------------------------
@@ -217,6 +233,7 @@ int commit_in_place(const OpenFile& f) {
     const std::uint64_t start = f.pending.begin()->first;
     const auto& [last, last_bytes] = *f.pending.rbegin();
     const std::uint64_t end = last + last_bytes.size();
+    if (int e = check_size_limit(end)) return e;
     if (f.pending.size() > 1 && f.access == Access::read_write &&
         end - start <= longest_joined_write) {
         std::vector<std::uint8_t> span(static_cast<std::size_t>(end - start), 0);
@@ -282,8 +299,8 @@ void remove_stale_copies(const OpenFile& f) {
 
 // The copy without a name (it vanishes with the program), or -1.
 int create_unnamed(const OpenFile& f) {
-    const int e = file_fault(FileCall::create_temp) ? file_fault(FileCall::create_temp)
-                                                    : file_fault(FileCall::create_unnamed);
+    int e = file_fault(FileCall::create_temp, f.dir_fd);
+    if (e == 0) e = file_fault(FileCall::create_unnamed, f.dir_fd);
     if (e) {
         errno = e;
         return -1;
@@ -310,7 +327,7 @@ bool name_copy(const OpenFile& f, int tmp, std::string& name) {
 
 // The copy with a name from the start, or -1.
 int create_named(const OpenFile& f, std::string& name) {
-    if (int e = file_fault(FileCall::create_temp)) {
+    if (int e = file_fault(FileCall::create_temp, f.dir_fd)) {
         errno = e;
         return -1;
     }
@@ -391,7 +408,7 @@ int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
     }
     if (::close(tmp) != 0 && e == 0) e = errno;
     if (e == 0) {
-        if (int r = file_fault(FileCall::rename))
+        if (int r = file_fault(FileCall::rename, f.dir_fd))
             e = r;
         else if (::renameat(f.dir_fd, name.c_str(), f.dir_fd, f.base.c_str()) != 0)
             e = errno;
@@ -400,7 +417,7 @@ int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
         if (!name.empty()) ::unlinkat(f.dir_fd, name.c_str(), 0);
         return e;
     }
-    ::fsync(f.dir_fd);  // the rename itself; the new file is in place either way
+    sync_folder(f.dir_fd);
     return 0;
 }
 

@@ -1,37 +1,66 @@
 #!/usr/bin/env bash
-# Shared set-up for play.sh and test.sh: install what is missing, then build.
-# Usage: scripts/setup.sh [target]   (default: everything)
+# Shared set-up for play.sh and test.sh: install what is missing, configure
+# build/ and build.
+#
+#   scripts/setup.sh play [target]   what the game needs to build and run;
+#                                    tests and benchmarks off
+#   scripts/setup.sh test [target]   that, and what the tests, benchmarks and
+#                                    fuzzers need; tests and benchmarks on
+#   scripts/setup.sh sounds          SoX only, for assets/make_sounds.sh (no build)
+#
+# Both builds share build/, so each sets every option itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Debian packages the build, the tests and the sound tools need.
-PACKAGES=(
+# Debian packages, no name tied to one compiler version.
+PLAY_PACKAGES=(
   build-essential cmake pkg-config
   libglew-dev freeglut3-dev libgl-dev libx11-dev
   libopenal-dev libvorbis-dev
-  zenity console-data
-  libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick
-  sox libsox-fmt-all
-  clang libclang-rt-14-dev
+  zenity
+  seabios  # the 8 x 8 font is read from its VGA BIOS images
 )
+TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick  # the real program under Xvfb
+  clang libclang-rt-dev           # the fuzzers (tools/fuzz.sh)
+)
+SOUND_PACKAGES=(sox libsox-fmt-base)
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+what=${1:-}
+target=${2:-}
+case "$what" in
+  play)
+    install_missing "${PLAY_PACKAGES[@]}"
+    options=(-DMOORKEEP_TESTS=OFF -DMOORKEEP_BENCH=OFF) ;;
+  test)
+    install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    options=(-DMOORKEEP_TESTS=ON -DMOORKEEP_BENCH=ON) ;;
+  sounds)
+    install_missing "${SOUND_PACKAGES[@]}"
+    exit 0 ;;
+  *)
+    echo "usage: scripts/setup.sh play|test [target]  or  scripts/setup.sh sounds" >&2
+    exit 2 ;;
+esac
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" ${1:+--target "$1"}
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOORKEEP_DESKTOP=ON -DMOORKEEP_FUZZ=OFF \
+      "${options[@]}" >/dev/null
+cmake --build build -j "$jobs" ${target:+--target "$target"}

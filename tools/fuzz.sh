@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Fuzzing with libFuzzer: builds one program per target with clang++
-# (-fsanitize=fuzzer,address,undefined) into build-fuzz/ and runs each for
-# the given time. The saved inputs of tests/fuzz_regress/<target>/ seed the
-# runs; new finds go to build-fuzz/corpus/<target>/, crashes to
-# build-fuzz/artifacts/. Copy a crash into tests/fuzz_regress/<target>/ to
-# keep it as a regression case (ctest replays that folder). The sound
-# decoder's runs start from the ten sound files as well. libvorbisfile is
-# the system's, not instrumented: the fuzzer sees no coverage inside it,
-# only its crashes.
+# Fuzzing with libFuzzer: configures build-fuzz/ with clang and
+# MOORKEEP_FUZZ (cmake/fuzz.cmake: one program per target, the runtime core
+# and the game built with -fsanitize=fuzzer,address,undefined), builds the
+# targets asked for and runs each for the given time. The saved inputs of
+# tests/fuzz_regress/<target>/ seed the runs; new finds go to
+# build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/. Copy a
+# crash into tests/fuzz_regress/<target>/ to keep it as a regression case
+# (ctest replays that folder). The sound decoder's runs start from the ten
+# sound files as well. libvorbisfile is the system's, not instrumented: the
+# fuzzer sees no coverage inside it, only its crashes.
 #
 #   tools/fuzz.sh [seconds per target] [target ...]
 #   targets: save_file_load number_text pen_path sound_file_decode (default: all)
@@ -20,36 +21,16 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(save_file_load number_text pen_path sound_file_decode)
 
 out=$PWD/build-fuzz  # absolute: the save-file target works in a folder of its own
-cxx=${CXX:-clang++}
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-       -fno-sanitize-recover=all -Iplatform -Iplatform/desktop -Igame -Ifuzz -I"$out/generated")
 jobs=$(nproc 2>/dev/null || echo 2)
 
-mkdir -p "$out/obj" "$out/generated" "$out/artifacts"
-if [ ! -f "$out/generated/font_8x8.h" ]; then
-  cmake -DOUTPUT="$out/generated/font_8x8.h" -DGZIP="$(command -v gzip)" -P cmake/font.cmake
-fi
-
-# The runtime core, the game and the target bodies, instrumented for coverage.
-objects=()
-stale=()
-for src in platform/*.cpp platform/desktop/ogg_decode.cpp game/*.cpp fuzz/targets.cpp; do
-  obj="$out/obj/$(echo "$src" | tr / _).o"
-  objects+=("$obj")
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] ||
-     [ -n "$(find platform game fuzz -name '*.h' -newer "$obj" | head -1)" ]; then
-    stale+=("$src" "$obj")
-  fi
-done
-if [ ${#stale[@]} -gt 0 ]; then
-  printf '%s\n' "${stale[@]}" | xargs -P "$jobs" -n 2 sh -c \
-    'exec "$0" '"${flags[*]}"' -fsanitize=fuzzer-no-link -c "$1" -o "$2"' "$cxx"
-fi
-
-for t in "${targets[@]}"; do
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer -DFUZZ_TARGET="$t" fuzz/entry.cpp "${objects[@]}" \
-    $(pkg-config --libs vorbisfile) -lpthread -o "$out/fuzz_$t"
-done
+# -O1 -g with the asserts on; no window, sound output, tests or benchmarks.
+cmake -S . -B "$out" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DCMAKE_BUILD_TYPE= \
+      -DCMAKE_CXX_FLAGS="-O1 -g" -DMOORKEEP_FUZZ=ON -DMOORKEEP_DESKTOP=OFF \
+      -DMOORKEEP_TESTS=OFF -DMOORKEEP_BENCH=OFF >/dev/null
+programs=()
+for t in "${targets[@]}"; do programs+=("fuzz_$t"); done
+cmake --build "$out" -j "$jobs" --target "${programs[@]}"
+mkdir -p "$out/artifacts"
 
 status=0
 for t in "${targets[@]}"; do

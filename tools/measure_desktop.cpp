@@ -1,5 +1,6 @@
 // Measures the desktop program under Xvfb: start-up to the title picture,
-// CPU share and resident memory in the main menu and in the frame loop,
+// CPU share and resident memory in the main menu and in the frame loop
+// (thread by thread, by name),
 // and the time from a key press to the picture that shows its effect.
 // Usage: measure_desktop PATH/TO/moorkeep [seconds per CPU sample, 10]
 // Not a test: it prints figures.
@@ -18,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,27 +69,47 @@ double cpu_seconds(pid_t pid) {
     return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// CPU seconds of each thread, by thread id.
-std::vector<std::pair<std::string, double>> thread_cpu(pid_t pid) {
-    std::vector<std::pair<std::string, double>> out;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
-    for (int tid = pid; tid < pid + 4096; ++tid) {
-        std::ifstream stat(dir + std::to_string(tid) + "/stat");
-        if (!stat) continue;
-        std::ifstream comm(dir + std::to_string(tid) + "/comm");
-        std::string name;
-        std::getline(comm, name);
+// A thread's name and CPU seconds.
+struct ThreadCpu {
+    std::string name;
+    double seconds = 0;
+};
+
+// Every thread of a process now, by thread id.
+std::map<std::string, ThreadCpu> thread_cpu(pid_t pid) {
+    std::map<std::string, ThreadCpu> out;
+    std::error_code error;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(dir, error)) {
+        std::ifstream stat(task.path() / "stat");
         std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const auto close = s.rfind(')');
+        if (close == std::string::npos || close + 2 > s.size()) continue;  // gone meanwhile
         std::istringstream rest(s.substr(close + 2));
         std::vector<std::string> f;
         std::string field;
         while (rest >> field) f.push_back(field);
         if (f.size() < 13) continue;
-        out.emplace_back(std::to_string(tid) + " " + name,
-                         (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK)));
+        std::ifstream comm(task.path() / "comm");
+        ThreadCpu t;
+        std::getline(comm, t.name);
+        t.seconds = (std::stod(f[11]) + std::stod(f[12])) /
+                    static_cast<double>(sysconf(_SC_CLK_TCK));
+        out[task.path().filename().string()] = t;
     }
     return out;
+}
+
+// The name a thread is counted under: its own, with the main thread marked
+// (threads nobody names carry the program's name too) and the numbered
+// threads of a pool ("llvmpipe-3") together.
+std::string group_name(const std::string& name, bool main_thread) {
+    if (main_thread) return name + " (main)";
+    const auto dash = name.rfind('-');
+    if (dash == std::string::npos || dash + 1 == name.size() ||
+        name.find_first_not_of("0123456789", dash + 1) != std::string::npos)
+        return name;
+    return name.substr(0, dash) + "-N";
 }
 
 long rss_kb(pid_t pid) {
@@ -216,19 +239,29 @@ int main(int argc, char** argv) {
     }
     const Window w = screen.game_window();
 
+    // The CPU share of the whole program over secs; prints that of its
+    // threads by name (group_name) where it is above 0.5 %.
     auto cpu_share = [&](double secs) {
         const double c0 = cpu_seconds(game);
-        const auto t0 = thread_cpu(game);
+        const auto before = thread_cpu(game);
         const auto s0 = clock_type::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(secs));
         const double wall = ms_since(s0) / 1000.0;
-        for (const auto& [id, after] : thread_cpu(game)) {
-            double before = 0;
-            for (const auto& [id0, b] : t0)
-                if (id0 == id) before = b;
-            if (after - before > 0.005 * wall)
-                std::printf("    thread %-24s %5.1f %%\n", id.c_str(), (after - before) / wall * 100);
+        std::map<std::string, std::pair<double, int>> by_name;  // seconds, threads
+        for (const auto& [tid, now] : thread_cpu(game)) {
+            const auto was = before.find(tid);
+            auto& [used, threads] = by_name[group_name(now.name, tid == std::to_string(game))];
+            used += now.seconds - (was == before.end() ? 0 : was->second.seconds);
+            ++threads;
         }
+        bool shown = false;
+        for (const auto& [name, use] : by_name) {
+            if (use.first <= 0.005 * wall) continue;
+            std::printf("    %-20s %2d thread%s %5.1f %%\n", name.c_str(), use.second,
+                        use.second == 1 ? " " : "s", use.first / wall * 100);
+            shown = true;
+        }
+        if (!shown) std::printf("    (none above 0.5 %%)\n");
         return (cpu_seconds(game) - c0) / wall;
     };
 

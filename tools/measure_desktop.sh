@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and the measuring tool, then measures the program
-# under Xvfb: start-up, CPU share in the menu and the frame loop, memory,
-# key-to-picture time. Usage: tools/measure_desktop.sh [build folder] [seconds]
+# under Xvfb: start-up, CPU share in the menu and the frame loop (also by
+# thread name), memory, key-to-picture time.
+# Usage: tools/measure_desktop.sh [build folder] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

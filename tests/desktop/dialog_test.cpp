@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialog.h"
+#include "support/case_names.h"
 
 namespace platform::desktop {
 namespace {
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, BoxAnswer,
                          ::testing::Values(StatusCase{"exit 0", Answer::yes},
                                            StatusCase{"exit 1", Answer::no},
                                            StatusCase{"exit 5", Answer::unavailable},
-                                           StatusCase{"kill -9 $$", Answer::unavailable}));
+                                           StatusCase{"kill -9 $$", Answer::unavailable}),
+                         testing_support::NameFrom(&StatusCase::script));
 
 TEST(RunQuestion, MissingProgramIsUnavailable) {
     EXPECT_EQ(run_question({"moorkeep-no-such-box-program"}), Answer::unavailable);
@@ -171,7 +173,7 @@ TEST_P(KilledWithTheBoxOpen, ClosesTheBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledWithTheBoxOpen, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         testing_support::NameFromSignal());
 
 // With no display the error goes to standard error and the game goes on.
 TEST(AskContinueBox, WithoutDisplayWritesToStandardErrorAndGoesOn) {

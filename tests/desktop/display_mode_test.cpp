@@ -54,7 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{M::square_smooth, 1024, 768, {0, 64, 1024, 640}},
         // A screen smaller than the picture still shows it whole.
         ViewCase{M::square, 300, 200, {0, 6, 300, 187}},
-        ViewCase{M::square_smooth, 0, 0, {0, 0, 1, 1}}));
+        ViewCase{M::square_smooth, 0, 0, {0, 0, 1, 1}}),
+    ([](const auto& info) {  // "square_1024x768"
+        const char* const modes[] = {"window", "stretched", "stretched_smooth", "square",
+                                     "square_smooth"};
+        const ViewCase& c = info.param;
+        return modes[static_cast<int>(c.mode)] + ("_" + std::to_string(c.w)) + "x" +
+               std::to_string(c.h);
+    }));
 
 // ---- Keeping the window in step with Alt+Enter ------------------------------------
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "key_map.h"
+#include "support/case_names.h"
 
 namespace platform::desktop {
 namespace {
@@ -101,7 +102,8 @@ const KeyCase key_cases[] = {
     {"Caps Lock, Menu and the like", S::system, system_other, shift, A::none, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyMapTable, ::testing::ValuesIn(key_cases));
+INSTANTIATE_TEST_SUITE_P(Keys, KeyMapTable, ::testing::ValuesIn(key_cases),
+                         testing_support::NameFromWhat());
 
 }  // namespace
 }  // namespace platform::desktop

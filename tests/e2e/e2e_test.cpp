@@ -541,7 +541,8 @@ TEST_P(LonePressEndsThePause, TheGameGoesOn) {
     EXPECT_TRUE(met) << GetParam() << " did not end the pause";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L", "Caps_Lock"));
+INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L", "Caps_Lock"),
+                         testing_support::NameFromText());
 
 // ---- A lost X server ----------------------------------------------------------------
 
@@ -652,7 +653,7 @@ TEST_P(GameKilledWithTheBoxOpen, TakesTheBoxAlong) {
 // SIGHUP, SIGINT and SIGKILL take the same way (the desktop tests run
 // the box's start with each of them).
 INSTANTIATE_TEST_SUITE_P(Signals, GameKilledWithTheBoxOpen, ::testing::Values(SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         testing_support::NameFromSignal());
 
 TEST_F(ErrorBox, LostDisplayWithTheBoxOpenEndsTheProgramWithCodeOne) {
     open_box();
@@ -787,5 +788,182 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SoundMachine{"a sound server that never answers", true},
                       SoundMachine{"no sound output", false}),
     testing_support::NameFromWhat());
+
+}  // namespace
+
+// ---- Start-up and the process ---------------------------------------------------------
+
+namespace {
+
+// A display number that no X server has: neither its socket nor its lock
+// file is there (Xvfb -displayfd takes the lowest free numbers).
+std::string display_without_a_server() {
+    for (int n = 5000 + static_cast<int>(::getpid() % 1000);; ++n) {
+        const std::string number = std::to_string(n);
+        if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock"))
+            return ":" + number;
+    }
+}
+
+// The program without a display, its standard output and error a pipe
+// whose reader has gone before it starts: each write there fails.
+Process start_with_no_reader() {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string program = MOORKEEP_BINARY;
+    char* args[] = {program.data(), nullptr};
+    Process p;
+    if (posix_spawn(&p.pid, args[0], &actions, nullptr, args, env.data()) != 0) p.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    return p;
+}
+
+struct NoDisplayCase {
+    const char* what;
+    bool display_set;  // at a display without a server; else unset
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.what; }
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("moorkeep-e2e-start-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+};
+
+// One line of the game's own, naming the display, and exit code 1, before
+// the sound output is opened and before freeglut says anything.
+TEST_P(WithoutADisplay, SaysSoInOneLineOfItsOwnAndEndsWithCodeOne) {
+    const std::string display = GetParam().display_set ? display_without_a_server() : "";
+    Process p = Process::start({MOORKEEP_BINARY}, display, dir / "game.log");
+    ASSERT_NE(p.pid, 0);
+    const auto code = p.wait_exit(10s);
+    if (!code) p.kill_now();
+    ASSERT_TRUE(code.has_value()) << "still running 10 s later";
+    EXPECT_EQ(*code, 1);
+    std::ifstream in(dir / "game.log");
+    const std::string output(std::istreambuf_iterator<char>(in), {});
+    const std::string said = display.empty()
+                                 ? "Tarrow Moorkeep: DISPLAY is not set\n"
+                                 : "Tarrow Moorkeep: cannot open the display \"" + display + "\"\n";
+    EXPECT_EQ(output, said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, WithoutADisplay,
+                         ::testing::Values(NoDisplayCase{"DISPLAY unset", false},
+                                           NoDisplayCase{"no server at DISPLAY", true}),
+                         testing_support::NameFromWhat());
+
+// A message to a standard error that nobody reads is lost; the program
+// still ends as it would.
+TEST(NoReaderOfTheMessages, WithoutADisplayTheCodeIsStillOne) {
+    Process p = start_with_no_reader();
+    ASSERT_NE(p.pid, 0);
+    const auto code = p.wait_exit(10s);
+    if (!code) p.kill_now();
+    ASSERT_TRUE(code.has_value()) << "still running 10 s later";
+    EXPECT_EQ(*code, 1) << "128 + the signal that ended it";
+}
+
+// A folder chain deeper than PATH_MAX under `top`, made and taken down one
+// name at a time (the system refuses its path whole).
+struct DeepFolders {
+    static constexpr std::size_t levels = 22;  // of 201 bytes each, over 4096
+    const std::string name = std::string(200, 'd');
+    std::vector<int> fds;  // top, then each folder down
+
+    explicit DeepFolders(const fs::path& top) {
+        fds.push_back(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        while (fds.back() >= 0 && fds.size() <= levels) {
+            ::mkdirat(fds.back(), name.c_str(), 0755);
+            fds.push_back(::openat(fds.back(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    ~DeepFolders() {
+        for (std::size_t i = fds.size(); i-- > 0;) {
+            if (fds[i] < 0) continue;
+            for (const char* file : {"moorkeep", "trmkp.dat"}) ::unlinkat(fds[i], file, 0);
+            ::close(fds[i]);
+            if (i > 0 && fds[i - 1] >= 0) ::unlinkat(fds[i - 1], name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    bool made() const { return fds.size() == levels + 1 && fds.back() >= 0; }
+    int bottom() const { return fds.back(); }
+    bool holds(int folder, const char* file) const {
+        return ::faccessat(folder, file, F_OK, 0) == 0;
+    }
+};
+
+// The program in a folder deeper than PATH_MAX, where /proc/self/exe cannot
+// be read, started from two folders above it: "2 - Load game" makes its
+// empty save file beside the program, not in the folder it started in.
+TEST_F(LiveGame, ProgramDeeperThanPathMaxKeepsItsSaveBesideIt) {
+    DeepFolders deep(dir);
+    ASSERT_TRUE(deep.made()) << std::strerror(errno);
+    const int start = deep.fds[deep.levels - 2];
+    {
+        std::ifstream from(MOORKEEP_BINARY, std::ios::binary);
+        const std::string program(std::istreambuf_iterator<char>(from), {});
+        const int to = ::openat(deep.bottom(), "moorkeep", O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
+        ASSERT_GE(to, 0);
+        ASSERT_EQ(::write(to, program.data(), program.size()),
+                  static_cast<ssize_t>(program.size()));
+        ::close(to);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "game.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addfchdir_np(&actions, start);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
+    env_strings.push_back("DISPLAY=" + display);
+    std::vector<char*> env;
+    for (auto& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string path = deep.name + "/" + deep.name + "/moorkeep";
+    char* args[] = {path.data(), nullptr};
+    const int spawned = posix_spawn(&game.pid, args[0], &actions, nullptr, args, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    bool met = false;
+    const platform::Pixels title = title_reference();
+    wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+    ASSERT_TRUE(key("2"));
+    const auto deadline = clock_type::now() + 15s;
+    while (!deep.holds(deep.bottom(), "trmkp.dat") && clock_type::now() < deadline &&
+           game.running())
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(deep.holds(deep.bottom(), "trmkp.dat")) << "no save file beside the program\n"
+                                                         << log();
+    EXPECT_FALSE(deep.holds(start, "trmkp.dat")) << "a save file where it started";
+    game.kill_now();
+}
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "file_faults.h"
 #include "game/harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                         };
                         return ::mkfifo(save_name, 0444) == 0;
                     }, 70}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&RefusedSave::name));
 
 // ---- A load the system refuses ------------------------------------------------------
 
@@ -388,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedLoad{"FifoThePlayerMayOnlyWrite",
                                   {platform::FileCall::open_read_write,
                                    platform::FileCall::open_read_only}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&RefusedLoad::name));
 
 // ---- The window closed ---------------------------------------------------------------
 
@@ -470,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
                       game::enemy[1].x = 100;
                       game::enemy[1].y = 100;
                   }, 1, "YOU DIED! GAME OVER :("}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&TypedLine::name));
 
 // The window closed in the frame loop: in a frame's pacing, at its key
 // loop's first, middle and last poll.
@@ -492,7 +493,8 @@ TEST_P(FrameClosed, EndsAtOnceWithExitCodeZeroAndKeepsTheSave) {
 }
 
 // Stop check 1 is the frame's pacing; 2 to 8001 are its polls.
-INSTANTIATE_TEST_SUITE_P(Faults, FrameClosed, ::testing::Values(1L, 2L, 4001L, 8001L));
+INSTANTIATE_TEST_SUITE_P(Faults, FrameClosed, ::testing::Values(1L, 2L, 4001L, 8001L),
+                         testing_support::NumberedAs{"StopCheck"});
 
 TEST_F(FaultTest, WindowClosedInTheMenuEndsWithExitCodeZero) {
     write_file(save_name, old_save());

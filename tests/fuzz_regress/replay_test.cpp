@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "targets.h"
+#include "../support/case_names.h"
 
 namespace {
 
@@ -45,6 +46,6 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                                            Target{"number_text", fuzz_targets::number_text},
                                            Target{"pen_path", fuzz_targets::pen_path},
                                            Target{"sound_file_decode", fuzz_targets::sound_file_decode}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::NameFrom(&Target::name));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_P(Movement, OnePixelAndTurn) {
 INSTANTIATE_TEST_SUITE_P(Keys, Movement,
                          ::testing::Values(MoveCase{"a", 1, 99, 100}, MoveCase{"d", 4, 101, 100},
                                            MoveCase{"w", 2, 100, 99}, MoveCase{"x", 3, 100, 101}),
-                         [](const auto& info) { return std::string(info.param.key); });
+                         testing_support::NameFrom(&MoveCase::key));
 
 TEST_F(KeyLoop, WaitingKeysAreAllTakenInTypedOrder) {
     run({"d", "d", "d", "x"});
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         StockCase{"BoomerangOwned", "k", &I::hasBoomerang, 1, 1, &game::boomerang.active, 1},
         StockCase{"BoomerangNotOwned", "k", &I::hasBoomerang, 0, 0, &game::boomerang.active, 0},
         StockCase{"BoomerangFlagNotOne", "k", &I::hasBoomerang, 2, 2, &game::boomerang.active, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&StockCase::name));
 
 TEST_F(KeyLoop, EachPressTakesAUnitTheRequestStaysOne) {
     game::inventory.crosses = 5;
@@ -192,9 +193,11 @@ INSTANTIATE_TEST_SUITE_P(Facings, Aim,
                                            AimCase{2, 102, 100, 100, 100},
                                            AimCase{3, 102, 104, 100, 104},
                                            AimCase{0, 7, 8, 9, 10}),  // no facing: unchanged
-                         [](const auto& info) {
-                             return "Facing" + std::to_string(static_cast<int>(info.param.facing));
-                         });
+                         ([](const auto& info) {
+                             const char* const facings[] = {"None", "Left", "Up", "Down", "Right"};
+                             return std::string("Facing") +
+                                    facings[static_cast<int>(info.param.facing)];
+                         }));
 
 TEST_F(KeyLoop, StartPointsFollowTheHeroWithinOneFrame) {
     game::inventory.hasBoomerang = 1;

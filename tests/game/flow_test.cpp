@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true, 1},
                       MenuCase{"OthersDroppedBeforeTwo", {"0", "!", std::string("\0P", 2), "2"},
                                false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&MenuCase::name));
 
 // ---- Whole program ------------------------------------------------------------
 
@@ -266,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeathCase{"OutdoorsEmptyLine", 2, {"\r"}, "?", ""},
                       DeathCase{"HouseTypedLine", 0, {"b", "y", "e", "\r", "x"}, "? bye", "bye"},
                       DeathCase{"GreyHouse", 14, {"Q", "\r"}, "? Q", "Q"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&DeathCase::name));
 
 struct WinCase {
     const char* name;
@@ -319,6 +320,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WinCase{"WaitingSpaceEndsAfterOnePass", 0, {" "}, 1},
                       WinCase{"OtherKeysAreDropped", 14, {"a", "\r", std::string("\0H", 2), " "}, 4},
                       WinCase{"OnOutdoorGreen", 2, {"x", " ", "y"}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&WinCase::name));
 
 }  // namespace

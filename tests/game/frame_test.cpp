@@ -8,6 +8,7 @@
 
 #include "fixtures/save_files.h"
 #include "harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -442,7 +443,7 @@ const FrameCase section_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FrameSections, FrameCases, ::testing::ValuesIn(section_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::NameFrom(&FrameCase::name));
 
 // Where two sections' pictures overlap, the later one in the frame shows.
 const FrameCase overlap_cases[] = {
@@ -540,7 +541,7 @@ const FrameCase overlap_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FrameOverlaps, FrameCases, ::testing::ValuesIn(overlap_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::NameFrom(&FrameCase::name));
 
 // A pass that crosses a room edge ends at the room change: no key is read
 // and nothing after it is drawn; the next pass runs in the new room.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -150,6 +151,6 @@ TEST_P(HeroSprite, DrawsExactlyThePixelTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, HeroSprite, ::testing::ValuesIn(sprite_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::NameFrom(&SpriteCase::name));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_P(StatusDisplay, Lines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stocks, StatusDisplay, ::testing::ValuesIn(hud_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::NameFrom(&HudCase::name));
 
 // The status display as the player sees it, pixel for pixel: "100 / 300)|"
 // of a new game's first line, in the IBM shapes (the diagonal zero, the

@@ -1,10 +1,12 @@
 // A new game: the values it sets, the one seeding, the star placement.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <vector>
 
 #include "harness.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -65,7 +67,14 @@ TEST_P(Seeding, FromTheTimeOfDay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, Seeding,
-                         ::testing::Values(1000.0, 12 * 3600 * 1000.0, 86399000.0));
+                         ::testing::Values(1000.0, 12 * 3600 * 1000.0, 86399000.0),
+                         [](const auto& info) {  // the time of day, "At12h00m00s"
+                             const int s = static_cast<int>(info.param / 1000);
+                             char name[48];
+                             std::snprintf(name, sizeof name, "At%02dh%02dm%02ds", s / 3600,
+                                           s / 60 % 60, s % 60);
+                             return std::string(name);
+                         });
 
 // ---- Star placement ---------------------------------------------------------
 
@@ -129,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlacementCase{"NoZero", {}}, PlacementCase{"FirstColumnZero", {0}},
                       PlacementCase{"MiddleRowZero", {7}}, PlacementCase{"LastRowZero", {15}},
                       PlacementCase{"TwoZeros", {2, 9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&PlacementCase::name));
 
 TEST_F(NewGame, StarsNeverLieOnTheWorldsOuterRoomsOrPastThem) {
     for (std::uint32_t s = 0; s < (1u << 24); s += 99991) {

@@ -14,6 +14,7 @@
 
 #include "game/harness.h"
 #include "soak.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -141,7 +142,12 @@ TEST_P(Deaths, EndOnTheDeathScreenWithExitCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(Soak, Deaths,
                          ::testing::Values(DeathCase{11, 0}, DeathCase{12, 0}, DeathCase{13, 0},
-                                           DeathCase{14, 1}, DeathCase{15, 2}));
+                                           DeathCase{14, 1}, DeathCase{15, 2}),
+                         [](const auto& info) {  // "Seed11NewGame", "Seed14FromSaveHouse1"
+                             const int house = static_cast<int>(info.param.save_point);
+                             return "Seed" + std::to_string(info.param.seed) +
+                                    (house ? "FromSaveHouse" + std::to_string(house) : "NewGame");
+                         });
 
 // Winning: the player walks from star to star and presses space at last.
 class Wins : public SoakTest, public ::testing::WithParamInterface<std::uint32_t> {};
@@ -153,7 +159,8 @@ TEST_P(Wins, EndOnTheWinScreenWithExitCodeZero) {
     expect_clean_end(session, out, "YOU WON GOT ALL 8 STARS CONGRATS!!");
 }
 
-INSTANTIATE_TEST_SUITE_P(Soak, Wins, ::testing::Values(21u, 22u));
+INSTANTIATE_TEST_SUITE_P(Soak, Wins, ::testing::Values(21u, 22u),
+                         testing_support::NumberedAs{"Seed"});
 
 // A game loaded from a save house goes on to win: the save brought the
 // stars back where they were.

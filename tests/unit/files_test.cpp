@@ -1,7 +1,8 @@
 // Binary files: creation, reads past the end, growth, kept bytes, the
 // read-only and write-only fallbacks, the error numbers, files that are no
-// regular files, long and sparse files, and the copy that replaces the file
-// at close. Each case runs in a fresh temporary folder.
+// regular files, long and sparse files, the copy that replaces the file at
+// close, the flushes, and the file-size limit. Each case runs in a fresh
+// temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -31,6 +32,7 @@
 #include "file_faults.h"
 #include "headless.h"
 #include "platform.h"
+#include "process_signals.h"
 #include "runtime.h"
 
 namespace {
@@ -139,6 +141,21 @@ protected:
             std::fill_n(b.begin() + position - 1, 4, static_cast<std::uint8_t>(value + position));
         std::fill_n(b.begin() + 155, 4, value);
         return b;
+    }
+
+    // Where each call the file layer made went, in order: the file's or
+    // folder's inode, 0 for none.
+    static std::vector<std::pair<FileCall, ino_t>> calls_seen() {
+        std::vector<std::pair<FileCall, ino_t>> out;
+        for (const auto& c : platform::file_calls_seen()) out.emplace_back(c.call, c.inode);
+        return out;
+    }
+    // The place of the last call of this kind on this inode, or -1.
+    static long last_call(const std::vector<std::pair<FileCall, ino_t>>& calls, FileCall call,
+                          ino_t on) {
+        for (long i = static_cast<long>(calls.size()) - 1; i >= 0; --i)
+            if (calls[static_cast<std::size_t>(i)] == std::make_pair(call, on)) return i;
+        return -1;
     }
 
     // Runs call on a thread of its own; false when it has not returned within
@@ -427,10 +444,11 @@ TEST_F(FilesTest, SaveRemovesCopiesLeftByAProgramThatIsGone) {
     }
 }
 
-// A program killed while it writes the copy (here by the file size limit,
-// at the copy's second write) keeps its old save. The copy has no name
-// until it is whole, so nothing is left; where it must be named from the
-// start, the next save removes it.
+// A program killed while it writes the copy keeps its old save. The kill is
+// the file-size limit's signal at the copy's second write: the program
+// ignores that signal, so the child puts it back to stand for any kill. The
+// copy has no name until it is whole, so nothing is left; where it must be
+// named from the start, the next save removes it.
 TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy) {
     struct Case {
         const char* name;
@@ -670,6 +688,127 @@ TEST_F(FilesTest, FailedCloseRaisesAndLeavesTheOldFileWhole) {
         // The number is free again.
         EXPECT_TRUE(platform::open_file(save_name, 1));
         EXPECT_TRUE(platform::close_file(1));
+    }
+}
+
+// ---- Flushes --------------------------------------------------------------------------
+
+// Written in place, the save is flushed after its last write, and a flush
+// that fails is the save's failure (75). A write-only file gets the fields
+// in two writes, each at its own offset.
+TEST_F(FilesTest, SaveInPlaceIsFlushedAfterItsWritesAndAFailedFlushGivesSeventyFive) {
+    struct Case {
+        const char* name;
+        std::uint64_t length;
+        std::vector<FileCall> refused;  // staged EACCES
+    };
+    const Case cases[] = {
+        {"a long file", 1 << 20, {}},
+        {"a write-only file", 200, {FileCall::open_read_write, FileCall::open_read_only}},
+        {"a folder without room for a copy", 200, {FileCall::create_temp}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool flush_fails : {false, true}) {
+            SCOPED_TRACE(flush_fails ? "the flush fails" : "the flush works");
+            backend.error_boxes.clear();
+            shape_file(save_name, c.length, {{0, pattern(200)}});
+            const ino_t file = inode(save_name);
+            platform::clear_file_faults();
+            for (FileCall call : c.refused) platform::inject_file_fault(call, EACCES);
+            if (flush_fails) platform::inject_file_fault(FileCall::sync, EIO);
+            ASSERT_TRUE(platform::open_file(save_name, 1));
+            write_save_fields(3);
+            EXPECT_EQ(platform::close_file(1), !flush_fails);
+            const auto calls = calls_seen();
+            platform::clear_file_faults();
+
+            EXPECT_EQ(errors(), flush_fails ? std::vector<int>{75} : std::vector<int>{});
+            EXPECT_EQ(inode(save_name), file);
+            EXPECT_EQ(read_range(save_name, 0, 200), with_save_fields(pattern(200), 3));
+            EXPECT_EQ(fs::file_size(save_name), c.length);
+            const long written = last_call(calls, FileCall::write, file);
+            EXPECT_GE(written, 0);
+            EXPECT_GT(last_call(calls, FileCall::sync, file), written)
+                << "no flush after the writes";
+        }
+    }
+}
+
+// Replaced by a copy, the copy is flushed before it takes the file's name,
+// and the folder after the rename, so that the new name outlasts a crash.
+TEST_F(FilesTest, ReplacedSaveFlushesTheCopyBeforeTheRenameAndTheFolderAfterIt) {
+    struct Case {
+        const char* name;
+        int unnamed_fault;
+    };
+    const Case cases[] = {{"unnamed copy", 0}, {"named copy", EOPNOTSUPP}};
+    const ino_t here = inode(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(save_name, pattern(159));
+        platform::clear_file_faults();
+        platform::inject_file_fault(FileCall::create_unnamed, c.unnamed_fault);
+        ASSERT_TRUE(platform::open_file(save_name, 1));
+        write_save_fields(3);
+        EXPECT_TRUE(platform::close_file(1));
+        const auto calls = calls_seen();
+        platform::clear_file_faults();
+
+        EXPECT_EQ(read_file(save_name), with_save_fields(pattern(159), 3));
+        const ino_t copy = inode(save_name);
+        const long renamed = last_call(calls, FileCall::rename, here);
+        ASSERT_GE(renamed, 0);
+        EXPECT_LT(last_call(calls, FileCall::write, copy), last_call(calls, FileCall::sync, copy));
+        EXPECT_LT(last_call(calls, FileCall::sync, copy), renamed) << "the copy is not flushed";
+        EXPECT_GT(last_call(calls, FileCall::sync_folder, here), renamed)
+            << "the folder is not flushed after the rename";
+    }
+    EXPECT_TRUE(backend.error_boxes.empty());
+}
+
+// ---- The file-size limit --------------------------------------------------------------
+
+// A save that would reach past the file-size limit (ulimit -f) fails with 75
+// and leaves the old file as it was, whether a copy would replace it or the
+// bytes go in place; the program goes on. Run in a child, which sets the
+// limit, with the program's start-up handling of the limit's signal.
+TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        std::uint64_t length;
+    };
+    const Case cases[] = {{"a save, replaced by a copy", 159}, {"a long file, in place", 1 << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shape_file(save_name, c.length, {{0, pattern(159)}});
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit no_core{0, 0};
+            const rlimit limit{100, 100};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            platform::ignore_write_signals();
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool opened = platform::open_file(save_name, 1);
+            write_save_fields(3);
+            const bool closed = platform::close_file(1);
+            // Going on: a file within the limit is still written.
+            const bool next = platform::open_file("next.dat", 2) && write_at(1, {0xee}, 2) &&
+                              platform::close_file(2);
+            const bool one_75 = errors() == std::vector<int>{75};
+            ::_exit(!opened ? 10 : closed ? 11 : !one_75 ? 12 : !next ? 13 : 0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not opened, 11: closed, 12: not one 75, "
+                                             "13: the next save failed";
+        EXPECT_EQ(read_range(save_name, 0, 159), pattern(159));
+        EXPECT_EQ(fs::file_size(save_name), c.length);
+        EXPECT_EQ(read_file("next.dat"), Bytes{0xee});
+        EXPECT_EQ(entries(), (std::set<std::string>{save_name, "next.dat"}));
+        fs::remove("next.dat");
     }
 }
 

@@ -23,6 +23,7 @@
 #include "runtime.h"
 #include "sections.h"
 #include "state.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Round{"ClosedInTheMapWhilePaused", 4, 400, true, true, true},
                       Round{"EndKey", 5, 800, true, false, true},
                       Round{"LongerGame", 6, 1500, true, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::NameFrom(&Round::name));
 
 // The sound commands of the game thread against the housekeeping thread
 // that frees finished sounds, and the program end's stop from another.

@@ -1,0 +1,15 @@
+// The signals that would end the program for a write: a file past the
+// file-size limit (SIGXFSZ) and a pipe that nobody reads any more (SIGPIPE).
+#pragma once
+
+namespace platform {
+
+// From now on such a write fails with its error (EFBIG, EPIPE) instead of
+// ending the program: a save past the limit gives error 75 and the game
+// goes on; a message to a standard error that nobody reads is lost. Called
+// first thing by the desktop program. An ignored signal stays ignored in a
+// program started from here, so a child that runs one (the error box) puts
+// both back to their default first.
+void ignore_write_signals();
+
+}  // namespace platform
