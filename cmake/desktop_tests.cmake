@@ -3,7 +3,9 @@
 
 file(GLOB DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/desktop/*.cpp)
 add_executable(desktop_tests ${DESKTOP_TEST_SOURCES})
-target_link_libraries(desktop_tests PRIVATE platform_desktop GTest::gtest_main)
+# libvorbisenc makes the tests' own sound files.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+target_link_libraries(desktop_tests PRIVATE platform_desktop PkgConfig::VORBISENC GTest::gtest_main)
 target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/fuzz)
 target_compile_definitions(desktop_tests PRIVATE
   MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets"

@@ -1,32 +1,49 @@
 // The sound engine: OpenAL mixes, libvorbisfile decodes (ogg_decode.h).
-// Decoded files are kept by name, so a file is decoded once; a file that
-// was missing or could not be decoded is looked for again at its next use.
+//
+// The output is opened on a thread of its own ("sound-output"): a sound
+// server that takes the connection and never answers holds that thread,
+// not the program's start or its end. Until the output is there the game
+// plays silent: open gives handles for the files that decode, bound to
+// real sources once the output is ready; a loop asked before then starts
+// when it is; a sound played once before then is not heard. A machine
+// without sound output is known within a short bound of the start, and
+// open then gives 0.
+//
+// A decode, good or failed, stands for the file as it was (its stamp): a
+// changed file is decoded again, a removed one is silence, and an unchanged
+// file that failed is not tried again. A handle keeps what it decoded.
 // Sounds started by name play on sources of their own and are freed by the
-// housekeeping thread when done.
+// housekeeping thread ("sound") when done.
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <string>
+#include <functional>
+#include <memory>
 #include <string_view>
-#include <thread>
-#include <vector>
-
-#include "ogg_decode.h"
 
 namespace platform::desktop {
 
 class SoundEngine {
 public:
-    SoundEngine();  // opens the default output; silent when there is none
-    ~SoundEngine();
+    // An opened output, or none (both null).
+    struct Output {
+        void* device = nullptr;   // ALCdevice*
+        void* context = nullptr;  // ALCcontext*, not yet current
+    };
+    using OutputOpener = std::function<Output()>;
+    // The machine's default output. May wait long on a hung sound server.
+    static Output open_default_output();
+
+    SoundEngine();  // the default output; silent when there is none
+    explicit SoundEngine(OutputOpener opener);
+    ~SoundEngine();  // never waits on an opening that hangs (see sound_output_end_wait)
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
-    bool available() const { return context_ != nullptr; }
+    bool available() const;  // the output is open
+    // True once the output is open; false when there is none or the time is up.
+    bool wait_for_output(std::chrono::milliseconds limit);
 
     std::int32_t open(std::string_view file);  // 0: no output, or no such sound
     void play(std::int32_t handle);
@@ -37,6 +54,8 @@ public:
 
     // Sounds started by name that are queued or still playing.
     int instances();
+    // Files decoded since the start, good or failed.
+    int decodes() const;
 
     struct State {
         bool playing = false;
@@ -45,28 +64,17 @@ public:
     };
     State state(std::int32_t handle);
 
+    struct Core;
+
 private:
-    using Buffer = unsigned int;  // ALuint; 0: the file could not be had
-    Buffer buffer_for(const std::string& file);
-    unsigned int source_of(std::int32_t handle);
-    void housekeeping();
-    void reap_finished();
-
-    void* device_ = nullptr;   // ALCdevice*
-    void* context_ = nullptr;  // ALCcontext*
-
-    std::mutex cache_mutex_;
-    std::map<std::string, Buffer> cache_;  // only files that decoded
-
-    std::mutex mutex_;  // handles_, requests_, one_shots_, quit_
-    std::condition_variable wake_;
-    std::vector<unsigned int> handles_;  // handle n is handles_[n - 1]
-    std::deque<std::string> requests_;
-    std::vector<unsigned int> one_shots_;
-    int decoding_ = 0;  // requests taken off the queue, not yet playing
-    unsigned stops_ = 0;  // stop_all calls: a request taken before one is dropped
-    bool quit_ = false;
-    std::thread worker_;
+    std::shared_ptr<Core> core_;  // shared with the opening thread
 };
+
+// How long open waits, from the engine's start, for the output to be
+// known: a machine without one is silent from the first sound on.
+inline constexpr std::chrono::milliseconds sound_output_bound{500};
+// How long the engine's end waits, from its start, for an opening still
+// under way; past it the end does not wait at all.
+inline constexpr std::chrono::milliseconds sound_output_end_wait{1000};
 
 }  // namespace platform::desktop

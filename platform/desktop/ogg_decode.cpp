@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace platform::desktop {
 namespace {
@@ -89,18 +90,42 @@ bool decode(Source& source, Pcm& out) {
     return true;
 }
 
+FileStamp stamp_of(const struct stat& st) {
+    FileStamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified_ns = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed_ns = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
 }  // namespace
 
-bool decode_ogg(const std::string& path, Pcm& out) {
+bool stamp_file(const std::string& path, FileStamp& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    out = stamp_of(st);
+    return true;
+}
+
+bool decode_ogg(const std::string& path, Pcm& out, FileStamp* read) {
     out = Pcm{};
     Source source;
     // Non-blocking: a FIFO or a device opens at once, and is then refused.
     source.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (source.fd < 0) return false;
     struct stat st {};
-    if (::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_sound_file_bytes)
+    if (::fstat(source.fd, &st) != 0) return false;
+    if (read) *read = stamp_of(st);
+    if (!S_ISREG(st.st_mode) || st.st_size > max_sound_file_bytes) return false;
+    try {
+        return decode(source, out);
+    } catch (const std::bad_alloc&) {
+        // A long sound on a machine short of memory: that sound is silent.
+        out = Pcm{};
         return false;
-    return decode(source, out);
+    }
 }
 
 }  // namespace platform::desktop

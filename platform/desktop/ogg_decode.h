@@ -26,9 +26,22 @@ inline constexpr int max_sound_rate = 192000;
 inline constexpr std::size_t max_sound_samples = std::size_t{1} << 24;  // 32 MB decoded
 inline constexpr std::int64_t max_sound_file_bytes = std::int64_t{16} << 20;
 
+// What a file was when it was looked at: a decode stands for the file as
+// it was, and a file whose stamp changed is another file.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0, changed_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// False when there is nothing at the path.
+bool stamp_file(const std::string& path, FileStamp& out);
+
 // False, with `out` empty, when the file is missing, is not a regular file,
-// is not Ogg Vorbis, is damaged, or lies outside the bounds above. Never
-// blocks on a FIFO or a device.
-bool decode_ogg(const std::string& path, Pcm& out);
+// is not Ogg Vorbis, is damaged, lies outside the bounds above, or memory
+// runs short. Never blocks on a FIFO or a device. `read`, when given, gets
+// the stamp of the very file that was read (left alone when none was).
+bool decode_ogg(const std::string& path, Pcm& out, FileStamp* read = nullptr);
 
 }  // namespace platform::desktop

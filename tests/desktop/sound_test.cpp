@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,12 +19,17 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "alloc_limit.h"
 #include "audio.h"
+#include "made_sounds.h"
+#include "ogg_decode.h"
 #include "ogg_pages.h"
 #include "support/case_names.h"
 
@@ -163,7 +169,7 @@ TEST(SoundFiles, MissingOrUndecodableFilesGiveNoSound) {
     EXPECT_FALSE(decode_ogg(junk.string(), pcm));
 
     SoundEngine engine;
-    ASSERT_TRUE(engine.available());
+    ASSERT_TRUE(engine.wait_for_output(5s));
     EXPECT_EQ(engine.open("/nonexistent/moorkeep.ogg"), 0);
     EXPECT_EQ(engine.open(junk.string()), 0);
     // Operations on 0 and on handles that name no sound do nothing.
@@ -182,7 +188,7 @@ TEST(SoundFiles, MissingOrUndecodableFilesGiveNoSound) {
 TEST(SoundOutput, APlayedSoundIsHeard) {
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto h = engine.open(asset("hit.ogg"));
         ASSERT_GT(h, 0);
         engine.play(h);
@@ -196,7 +202,7 @@ TEST(SoundOutput, APlayedSoundIsHeard) {
 TEST(SoundOutput, AStoppedLoopIsSilentAfterwards) {
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto h = engine.open(asset("house.ogg"));
         ASSERT_GT(h, 0);
         engine.loop(h);
@@ -216,7 +222,7 @@ TEST(SoundOutput, SoundsStartedByNameOverlapAndAreFreedWhenDone) {
     auto run = [](int starts) {
         {
             SoundEngine engine;
-            EXPECT_TRUE(engine.available());
+            EXPECT_TRUE(engine.wait_for_output(5s));
             for (int i = 0; i < starts; ++i) {
                 if (i) std::this_thread::sleep_for(500ms);
                 engine.play_file(asset("fuse.ogg"));
@@ -236,7 +242,7 @@ TEST(SoundOutput, SoundsStartedByNameOverlapAndAreFreedWhenDone) {
 TEST(SoundOutput, StopAllSilencesEverything) {
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto h = engine.open(asset("house.ogg"));
         engine.loop(h);
         engine.play_file(asset("fuse.ogg"));
@@ -259,6 +265,7 @@ struct RuleCase {
     char second;        // 'p' play, 'l' loop, 's' stop, then the state is read
     bool playing, looping;
     bool restarted;     // position back near the start
+    friend std::ostream& operator<<(std::ostream& o, const RuleCase& c) { return o << c.what; }
 };
 
 class SoundRules : public ::testing::TestWithParam<RuleCase> {};
@@ -266,7 +273,7 @@ class SoundRules : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(SoundRules, Apply) {
     const RuleCase& c = GetParam();
     SoundEngine engine;
-    ASSERT_TRUE(engine.available());
+    ASSERT_TRUE(engine.wait_for_output(5s));
     const auto h = engine.open(asset("house.ogg"));
     ASSERT_GT(h, 0);
     if (c.first_loops) engine.loop(h); else engine.play(h);
@@ -301,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundRules, TwoHandlesOfOneFilePlayApart) {
     SoundEngine engine;
-    ASSERT_TRUE(engine.available());
+    ASSERT_TRUE(engine.wait_for_output(5s));
     const auto a = engine.open(asset("house.ogg"));
     const auto b = engine.open(asset("house.ogg"));
     ASSERT_GT(a, 0);
@@ -316,15 +323,8 @@ TEST(SoundRules, TwoHandlesOfOneFilePlayApart) {
 
 // ---- Damaged, odd and missing sound files ----------------------------------
 
-std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using made_sounds::read_bytes;
+using made_sounds::write_bytes;
 
 // A folder of the test's own, removed at its end.
 struct Scratch {
@@ -349,34 +349,8 @@ std::vector<std::uint8_t> fuse_with_comment_count_7fffffff() {
     return bytes;
 }
 
-// fuse.ogg's header pages, then pages of one-byte packets: each is a long
-// block of silence, 512 samples. Some 70 KB that decode to more samples than
-// the decoder takes.
-std::vector<std::uint8_t> longer_than_the_bound() {
-    const std::vector<std::uint8_t> fuse = read_bytes(asset("fuse.ogg"));
-    std::vector<std::uint8_t> out;
-    std::size_t at = 0;  // the header pages are those at granule position 0
-    while (at + 27 <= fuse.size() && std::all_of(&fuse[at + 6], &fuse[at + 14], [](auto b) { return b == 0; })) {
-        std::size_t length = 27 + fuse[at + 26];
-        for (int s = 0; s < fuse[at + 26]; ++s) length += fuse[at + 27 + s];
-        out.insert(out.end(), &fuse[at], &fuse[at] + length);
-        at += length;
-    }
-    const std::size_t pages = max_sound_samples / (255 * 512) + 2;
-    std::uint64_t granule = 0;
-    for (std::size_t p = 0; p < pages; ++p) {
-        granule += 255 * 512;
-        std::vector<std::uint8_t> page = {'O', 'g', 'g', 'S', 0, std::uint8_t(p + 1 == pages ? 4 : 0)};
-        for (int b = 0; b < 8; ++b) page.push_back(std::uint8_t(granule >> (8 * b)));
-        page.insert(page.end(), &fuse[14], &fuse[18]);  // the stream's serial number
-        for (int b = 0; b < 4; ++b) page.push_back(std::uint8_t((p + 2) >> (8 * b)));
-        page.insert(page.end(), {0, 0, 0, 0, 255});
-        page.insert(page.end(), 255, 1);     // 255 packets of one byte
-        page.insert(page.end(), 255, 0x02);  // audio, mode 1 (long block), no floor
-        out.insert(out.end(), page.begin(), page.end());
-    }
-    return fuzz_targets::with_page_checksums(out.data(), out.size());
-}
+// Silence one sample longer than the decoder takes: some 70 KB.
+std::vector<std::uint8_t> longer_than_the_bound() { return made_sounds::silence((1 << 24) + 1); }
 
 TEST(SoundFiles, DamagedFilesAreSilenceAndTheGoodOnesStillPlay) {
     Scratch scratch;
@@ -400,7 +374,7 @@ TEST(SoundFiles, DamagedFilesAreSilenceAndTheGoodOnesStillPlay) {
     std::chrono::milliseconds quiet{};
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto start = std::chrono::steady_clock::now();
         for (const auto& path : damaged) {
             EXPECT_EQ(engine.open(path.string()), 0) << path.filename();
@@ -548,7 +522,7 @@ TEST_P(LateSoundFiles, AreHeardOnceTheyAreThere) {
     std::chrono::milliseconds quiet{};
     {
         SoundEngine engine;
-        ASSERT_TRUE(engine.available());
+        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto start = std::chrono::steady_clock::now();
         if (c.by_name) {
             engine.play_file(path.string());
@@ -586,6 +560,311 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"damaged_then_opened", true, false},
                       LateCase{"damaged_then_played_by_name", true, true}),
     testing_support::NameFromWhat());
+
+// ---- An output that comes late, or never --------------------------------------
+
+// Holds the opening of the output until released, as a sound server that
+// takes the connection and does not answer; after 10 s it lets go by
+// itself, so that a test that waits on it still ends.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false, give_output = false, timed_out = false;
+
+    void release(bool output) {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            give_output = output;
+        }
+        changed.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, 10s, [&] { return open; })) timed_out = true;
+        return give_output;
+    }
+    bool waited_out() {
+        std::lock_guard lock(mutex);
+        return timed_out;
+    }
+};
+
+SoundEngine::OutputOpener held_output(const std::shared_ptr<Gate>& gate) {
+    return [gate] { return gate->wait() ? SoundEngine::open_default_output() : SoundEngine::Output{}; };
+}
+
+TEST(LateOutput, HoldsNeitherTheEngineStartNorItsEnd) {
+    auto gate = std::make_shared<Gate>();
+    std::int32_t hit = 0, junk = 0;
+    int queued = -1;
+    {
+        SoundEngine engine(held_output(gate));
+        EXPECT_FALSE(engine.available());
+        hit = engine.open(asset("hit.ogg"));  // once the bound has passed
+        junk = engine.open("/nonexistent/moorkeep.ogg");
+        engine.play(hit);
+        engine.play_file(asset("jab.ogg"));
+        queued = engine.instances();
+    }
+    // The gate is still shut: neither the start nor the end waited for it.
+    EXPECT_FALSE(gate->waited_out()) << "the engine waited on the opening of the output";
+    gate->release(false);
+    EXPECT_GT(hit, 0) << "a file that decodes gets a handle while the output is on its way";
+    EXPECT_EQ(junk, 0);
+    EXPECT_EQ(queued, 0) << "a sound by name before the output is there is silence";
+}
+
+// What the game asks before the output is there, heard once it is.
+struct EarlyCase {
+    const char* what;
+    const char* calls;  // on house.ogg's handle: l loop, p play, s stop, a stop_all, f play by name
+    bool heard;
+    friend std::ostream& operator<<(std::ostream& o, const EarlyCase& c) { return o << c.what; }
+};
+
+class LateOutputCalls : public ::testing::TestWithParam<EarlyCase> {};
+
+TEST_P(LateOutputCalls, AreHeardOnceTheOutputIsThere) {
+    const EarlyCase& c = GetParam();
+    auto gate = std::make_shared<Gate>();
+    {
+        SoundEngine engine(held_output(gate));
+        const auto h = engine.open(asset("house.ogg"));
+        ASSERT_GT(h, 0);
+        for (const char* k = c.calls; *k; ++k) {
+            switch (*k) {
+                case 'l': engine.loop(h); break;
+                case 'p': engine.play(h); break;
+                case 's': engine.stop(h); break;
+                case 'a': engine.stop_all(); break;
+                case 'f': engine.play_file(asset("fuse.ogg")); break;
+            }
+        }
+        gate->release(true);
+        ASSERT_TRUE(engine.wait_for_output(5s));
+        const auto state = engine.state(h);
+        EXPECT_EQ(state.playing, c.heard);
+        EXPECT_EQ(state.looping, c.heard);
+        std::this_thread::sleep_for(500ms);  // what the output then plays
+    }
+    const auto out = read_output();
+    ASSERT_GT(out.size(), samples(300ms));
+    if (c.heard) {
+        EXPECT_GT(peak(out, 0, out.size()), 0.05f);
+    } else {
+        EXPECT_LT(peak(out, 0, out.size()), silence);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheOutput, LateOutputCalls,
+    ::testing::Values(EarlyCase{"a loop starts once the output is there", "l", true},
+                      EarlyCase{"a loop asked after a single play starts", "pl", true},
+                      EarlyCase{"a single play is not heard", "p", false},
+                      EarlyCase{"a loop stopped is not heard", "ls", false},
+                      EarlyCase{"a loop then a single play is not heard", "lp", false},
+                      EarlyCase{"a loop then stop_all is not heard", "la", false},
+                      EarlyCase{"a sound by name is not heard", "f", false}),
+    testing_support::NameFromWhat());
+
+// Standard error into a file while it lives.
+struct CapturedStderr {
+    fs::path file = fs::temp_directory_path() / ("moorkeep-stderr-" + std::to_string(getpid()));
+    int saved = ::dup(STDERR_FILENO);
+    CapturedStderr() {
+        std::fflush(stderr);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    std::string text() {
+        std::fflush(stderr);
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    ~CapturedStderr() {
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        std::error_code e;
+        fs::remove(file, e);
+    }
+};
+
+TEST(NoOutput, GivesHandleZeroAndOneLineThatTheGamePlaysSilent) {
+    std::string said;
+    {
+        CapturedStderr captured;
+        {
+            SoundEngine engine([] { return SoundEngine::Output{}; });
+            EXPECT_FALSE(engine.wait_for_output(5s));
+            for (const char* name : {"fuse.ogg", "house.ogg", "hit.ogg"}) {
+                const auto h = engine.open(asset(name));
+                EXPECT_EQ(h, 0) << name;
+                engine.loop(h);
+                engine.play_file(asset(name));
+            }
+            engine.stop_all();
+            EXPECT_EQ(engine.instances(), 0);
+            EXPECT_EQ(engine.decodes(), 0) << "nothing to decode for";
+        }
+        said = captured.text();
+    }
+    EXPECT_EQ(said, "Tarrow Moorkeep: no sound output; the game plays silent\n");
+}
+
+// ---- Files that change while the game runs -----------------------------------
+
+TEST(ChangingFiles, AFailedDecodeIsTriedAgainOnlyOnceTheFileChanges) {
+    Scratch scratch;
+    const fs::path path = scratch / "swing.ogg";
+    write_bytes(path, fuse_with_comment_count_7fffffff());
+    SoundEngine engine;
+    ASSERT_TRUE(engine.wait_for_output(5s));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(engine.open(path.string()), 0);
+        engine.play_file(path.string());
+        ASSERT_TRUE(wait_until_no_instances(engine));
+    }
+    EXPECT_EQ(engine.decodes(), 1) << "an unchanged file that failed was decoded again";
+
+    fs::copy_file(asset("hit.ogg"), path, fs::copy_options::overwrite_existing);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(engine.open(path.string()), 0);
+        engine.play_file(path.string());
+        ASSERT_TRUE(wait_until_no_instances(engine));
+    }
+    EXPECT_EQ(engine.decodes(), 2) << "the changed file is decoded once, and kept";
+
+    fs::remove(path);
+    EXPECT_EQ(engine.open(path.string()), 0);
+    EXPECT_EQ(engine.decodes(), 2) << "a file that is not there is not decoded";
+}
+
+// The file is first a second of silence, then hit.ogg: what is heard after
+// the change is the new file, while a handle opened before keeps its silence.
+class ReplacedFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReplacedFile, IsHeardAsTheNewFile) {
+    const bool by_name = GetParam();
+    Scratch scratch;
+    const fs::path path = scratch / "changing.ogg";
+    write_bytes(path, made_sounds::silence(22050));
+    std::chrono::milliseconds quiet{};
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.wait_for_output(5s));
+        const auto start = std::chrono::steady_clock::now();
+        auto play_to_end = [&](std::int32_t h) {
+            engine.play(h);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (engine.state(h).playing && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+        };
+        if (by_name) {
+            engine.play_file(path.string());
+            ASSERT_TRUE(wait_until_no_instances(engine));
+            fs::copy_file(asset("hit.ogg"), path, fs::copy_options::overwrite_existing);
+            quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            engine.play_file(path.string());
+            ASSERT_TRUE(wait_until_no_instances(engine));
+        } else {
+            const auto before = engine.open(path.string());
+            ASSERT_GT(before, 0);
+            fs::copy_file(asset("hit.ogg"), path, fs::copy_options::overwrite_existing);
+            const auto after = engine.open(path.string());
+            ASSERT_GT(after, 0);
+            play_to_end(before);  // still the second of silence
+            quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            play_to_end(after);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto out = read_output();
+    const std::size_t heard_from = samples(quiet) - samples(150ms);
+    ASSERT_GT(out.size(), heard_from);
+    EXPECT_LT(peak(out, 0, heard_from), silence) << "the old decode or the new file was heard too early";
+    EXPECT_GT(peak(out, heard_from, out.size()), 0.05f) << "the new file was not heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Played, ReplacedFile, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "by_name" : "by_handle"); });
+
+// Removed after it was opened: silence by name and to a new open, while the
+// handle keeps its sound (its buffer outlives the name's decode).
+TEST(ChangingFiles, ARemovedFileIsSilenceButItsHandleKeepsItsSound) {
+    Scratch scratch;
+    const fs::path path = scratch / "gone.ogg";
+    fs::copy_file(asset("hit.ogg"), path);
+    std::chrono::milliseconds quiet{};
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.wait_for_output(5s));
+        const auto start = std::chrono::steady_clock::now();
+        const auto h = engine.open(path.string());
+        ASSERT_GT(h, 0);
+        fs::remove(path);
+        EXPECT_EQ(engine.open(path.string()), 0);
+        engine.play_file(path.string());
+        ASSERT_TRUE(wait_until_no_instances(engine));
+        std::this_thread::sleep_for(300ms);
+        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        engine.play(h);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (engine.state(h).playing && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto out = read_output();
+    const std::size_t heard_from = samples(quiet) - samples(150ms);
+    ASSERT_GT(out.size(), heard_from);
+    EXPECT_LT(peak(out, 0, heard_from), silence) << "the removed file was heard by name";
+    EXPECT_GT(peak(out, heard_from, out.size()), 0.05f) << "the handle lost its sound";
+}
+
+// ---- Memory short ---------------------------------------------------------------
+
+TEST(MemoryShort, ASoundThatCannotBeHadIsSilenceAndTheRestGoesOn) {
+    Scratch scratch;
+    const fs::path long_sound = scratch / "long.ogg";
+    write_bytes(long_sound, made_sounds::silence(600000));  // 1.2 MB decoded
+
+    Pcm pcm;
+    bool decoded = true;
+    {
+        alloc_limit::Scope short_of_memory(1 << 20);
+        decoded = decode_ogg(long_sound.string(), pcm);
+    }
+    EXPECT_FALSE(decoded);
+    EXPECT_TRUE(pcm.samples.empty());
+
+    SoundEngine engine;
+    ASSERT_TRUE(engine.wait_for_output(5s));
+    std::int32_t opened = -1, nothing_at_all = -1, small = 0;
+    {
+        alloc_limit::Scope short_of_memory(1 << 20);
+        opened = engine.open(long_sound.string());
+        engine.play_file(long_sound.string());
+        small = engine.open(asset("hit.ogg"));  // a short sound still fits
+    }
+    ASSERT_TRUE(wait_until_no_instances(engine));
+    const std::string house = asset("house.ogg"), jab = asset("jab.ogg");
+    {
+        alloc_limit::Scope no_memory(0);
+        nothing_at_all = engine.open(house);
+        engine.play_file(jab);
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(nothing_at_all, 0);
+    ASSERT_GT(small, 0);
+    engine.play(small);
+    EXPECT_TRUE(engine.state(small).playing);
+    EXPECT_GT(engine.open(asset("house.ogg")), 0) << "a sound refused for memory is had once there is some";
+    // A failed decode stands for the unchanged file, whatever made it fail.
+    EXPECT_EQ(engine.open(long_sound.string()), 0);
+    ASSERT_TRUE(wait_until_no_instances(engine));
+}
 
 }  // namespace
 }  // namespace platform::desktop

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,8 +317,11 @@ protected:
     }
 
     // Starts the game and waits for its title screen.
-    void start_at_title(const std::string& program = MOORKEEP_BINARY) {
-        game = Process::start({program}, display, dir / "game.log", -1, game_env);
+    void start_at_title(const std::string& program = MOORKEEP_BINARY,
+                        const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all = game_env;
+        all.insert(all.end(), env.begin(), env.end());
+        game = Process::start({program}, display, dir / "game.log", -1, all);
         ASSERT_NE(game.pid, 0);
         bool met = false;
         const platform::Pixels title = title_reference();
@@ -906,6 +911,82 @@ INSTANTIATE_TEST_SUITE_P(
     Presses, AltEnterBurst,
     ::testing::Values(BurstCase{"six presses to smoothed", 6, BurstCase::full_smoothed},
                       BurstCase{"nine presses to the window", 9, BurstCase::window}),
+    testing_support::NameFromWhat());
+
+// ---- A hung sound server ----------------------------------------------------------
+
+// A sound server that takes the connection and never answers (a socket
+// listened on and never read; its open waits some 30 s), beside a machine
+// with no sound output at all (ALSA without the card it is sent to).
+struct SoundMachine {
+    const char* what;
+    bool hung_server;
+    friend std::ostream& operator<<(std::ostream& o, const SoundMachine& m) { return o << m.what; }
+};
+
+class SoundOutputs : public LiveGame, public ::testing::WithParamInterface<SoundMachine> {
+protected:
+    int server = -1;
+
+    void TearDown() override {
+        if (server >= 0) ::close(server);
+        LiveGame::TearDown();
+    }
+
+    std::vector<std::string> environment() {
+        const fs::path conf = dir / "al.conf";
+        std::vector<std::string> env = {"ALSOFT_CONF=" + conf.string()};
+        if (GetParam().hung_server) {
+            const fs::path socket_path = dir / "pulse";
+            server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(server, 16) != 0)
+                ADD_FAILURE() << "no socket for the sound server";
+            std::ofstream(conf) << "[general]\ndrivers=pulse\n";
+            env.push_back("PULSE_SERVER=unix:" + socket_path.string());
+        } else {
+            std::ofstream(conf) << "[general]\ndrivers=alsa\n";
+            env.push_back("ALSA_CARD=moorkeep-no-such-card");
+        }
+        return env;
+    }
+};
+
+TEST_P(SoundOutputs, TheTitleShowsAtOnceAndAWindowCloseEndsTheProgramPromptly) {
+    const SoundMachine& c = GetParam();
+    const auto env = environment();
+    const auto started = clock_type::now();
+    start_at_title(MOORKEEP_BINARY, env);
+    if (HasFatalFailure()) return;
+    const auto to_title = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
+    EXPECT_LT(to_title, 5s) << c.what << ": the title waited on the sound output";
+    RecordProperty("ms_to_title", static_cast<int>(to_title.count()));
+
+    ASSERT_TRUE(close_window());
+    const auto closed = clock_type::now();
+    const auto code = game.wait_exit(5s);
+    const auto to_end = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - closed);
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running 5 s after the window closed\n" << log();
+    EXPECT_EQ(*code, 0) << c.what << "\n" << log();
+    RecordProperty("ms_to_end", static_cast<int>(to_end.count()));
+
+    // The libraries' own lines stay off the terminal; the game's one line
+    // comes once it knows there is no output.
+    const std::string said = log();
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    EXPECT_EQ(said.find("AL lib"), std::string::npos) << said;
+    if (!c.hung_server) {
+        EXPECT_EQ(said, "Tarrow Moorkeep: no sound output; the game plays silent\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, SoundOutputs,
+    ::testing::Values(SoundMachine{"a sound server that never answers", true},
+                      SoundMachine{"no sound output", false}),
     testing_support::NameFromWhat());
 
 }  // namespace

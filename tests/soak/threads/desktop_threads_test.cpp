@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <ostream>
 #include <string>
@@ -197,6 +198,41 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
     });
     game_thread.join();
     backend.sound_stop_all();
+}
+
+// The output opens while the game's sound calls go on: the opening thread
+// binds the handles and starts the loops asked for meanwhile.
+TEST(DesktopSounds, TheOutputArrivesWhileTheGameCallsGoOn) {
+    using platform::desktop::SoundEngine;
+    auto let_open = std::make_shared<std::atomic<bool>>(false);
+    SoundEngine engine([let_open] {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!*let_open && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return SoundEngine::open_default_output();
+    });
+    std::thread game_thread([&] {
+        std::mt19937 rng(11);
+        const std::int32_t fuse = engine.open("fuse.ogg");
+        const std::int32_t house = engine.open("house.ogg");
+        const auto until = std::chrono::steady_clock::now() + 600ms;
+        while (std::chrono::steady_clock::now() < until) {
+            switch (rng() % 6) {
+                case 0: engine.play_file("hit.ogg"); break;
+                case 1: engine.play(fuse); break;
+                case 2: engine.stop(fuse); break;
+                case 3: engine.loop(house); break;
+                case 4: engine.stop(house); break;
+                default: if (rng() % 20 == 0) engine.stop_all(); break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+        }
+    });
+    std::this_thread::sleep_for(200ms);
+    *let_open = true;
+    EXPECT_TRUE(engine.wait_for_output(10s));
+    game_thread.join();
+    engine.stop_all();
 }
 
 }  // namespace
