@@ -47,12 +47,14 @@ const char* display_name(int argc, char** argv) {
 
 // Without a display there is no game: the program says so in its own words
 // and ends, before the sound output is opened and before freeglut speaks.
-void require_display(int argc, char** argv) {
+// The connection is kept until the window has its own: an X server with no
+// client left resets, and would refuse the window for a moment.
+Display* require_display(int argc, char** argv) {
     const char* name = display_name(argc, argv);
     if (!name || !*name) refuse_to_start("DISPLAY is not set");
     Display* display = XOpenDisplay(name);
     if (!display) refuse_to_start(std::string("cannot open the display \"") + name + "\"");
-    XCloseDisplay(display);
+    return display;
 }
 
 // How long a game stuck in a blocking call may hold up the end.
@@ -64,13 +66,14 @@ int main(int argc, char** argv) {
     platform::ignore_write_signals();
     enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();
-    require_display(argc, argv);
+    Display* display_check = require_display(argc, argv);
     static platform::desktop::DesktopBackend backend;
     platform::desktop::end_program_on_lost_display(backend);
     glutInit(&argc, argv);
 
     platform::start(backend);
     platform::desktop::open_window(backend);
+    XCloseDisplay(display_check);
 
     std::thread game([] {
         pthread_setname_np(pthread_self(), "game");
