@@ -29,6 +29,7 @@ static_assert(enemy_facing::left == 0 && enemy_facing::up == 1 && enemy_facing::
 
 // [kind][facing]: the columns are the enemy_facing codes; strokes in
 // drawing order.
+// clang-format off
 constexpr Sprite sprites[kinds][facings] = {
     {   // red: a body with two short prongs
         {6, {{0, 1, 0, 5}, {4, 1, 4, 5}, {2, 2, 2, 4}, {3, 2, 3, 4}, {0, 2, -3, 2}, {0, 4, -3, 4}}},
@@ -61,6 +62,7 @@ constexpr Sprite sprites[kinds][facings] = {
         {4, {{0, 1, 0, 2}, {4, 1, 4, 2}, {2, 2, 2, 1}, {3, 2, 3, 1}}},
     },
 };
+// clang-format on
 
 // The sprite of enemyDraw's kind and facing; none for any other value.
 const Sprite* find_sprite(int& colour) {

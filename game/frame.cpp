@@ -5,6 +5,7 @@
 namespace game {
 
 Flow run_frame() {
+    // clang-format off
     frame_head();                          // 1
     hud_draw();                            // 2
     hero_draw();                           // 3
@@ -33,6 +34,7 @@ Flow run_frame() {
     }
     house_exteriors(house_select());                             // 25, 26
     return key_loop();                                           // 27
+    // clang-format on
 }
 
 }  // namespace game

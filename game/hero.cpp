@@ -14,6 +14,7 @@ struct Stroke {
 constexpr int grey = colour::light_grey, brown = colour::brown, beast = colour::magenta;
 
 // Grey strokes first, then the brown body, the same in every facing.
+// clang-format off
 constexpr Stroke normal_left[] = {
     {0, 1, 0, 4, grey},  {1, 0, 1, 5, grey},  {3, 1, 3, 4, grey},  {2, 0, 2, 5, grey},
     {0, 2, 0, 3, brown}, {1, 1, 1, 4, brown}, {3, 2, 3, 3, brown}, {2, 1, 2, 4, brown}};
@@ -31,6 +32,7 @@ constexpr Stroke beast_sideways[] = {
 constexpr Stroke beast_up_down[] = {
     {0, 0, 0, 4, beast},   {1, 0, 1, 4, beast}, {2, 0, 2, 4, beast}, {3, 0, 3, 4, beast},
     {4, 0, 4, 4, beast},   {-1, 2, -1, 3, beast}, {5, 2, 5, 3, beast}};
+// clang-format on
 
 template <int N>
 void draw(const Stroke (&strokes)[N]) {

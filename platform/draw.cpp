@@ -209,6 +209,7 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == ';'; }
 
 bool pen_direction(char c, int& dx, int& dy) {
     switch (c) {
+        // clang-format off
         case 'U': case 'u': dx = 0; dy = -1; return true;
         case 'D': case 'd': dx = 0; dy = 1; return true;
         case 'L': case 'l': dx = -1; dy = 0; return true;
@@ -217,6 +218,7 @@ bool pen_direction(char c, int& dx, int& dy) {
         case 'F': case 'f': dx = 1; dy = 1; return true;
         case 'G': case 'g': dx = -1; dy = 1; return true;
         case 'H': case 'h': dx = -1; dy = -1; return true;
+        // clang-format on
         default: return false;
     }
 }

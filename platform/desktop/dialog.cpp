@@ -21,9 +21,11 @@ extern char** environ;
 namespace platform::desktop {
 
 std::vector<std::string> question_arguments(const std::string& title, const std::string& text) {
+    // clang-format off
     return {"zenity", "--question", "--no-markup", "--no-wrap",
             "--title", title, "--text", text,
             "--ok-label", "Yes", "--cancel-label", "No"};
+    // clang-format on
 }
 
 namespace {
@@ -36,6 +38,7 @@ int utf8_sequence(const std::string& s, std::size_t i) {
     if (lead < 0x80) return 1;
     int length = 0;
     unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    // clang-format off
     if (lead >= 0xc2 && lead <= 0xdf) length = 2;
     else if (lead >= 0xe0 && lead <= 0xef) length = 3;
     else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
@@ -44,6 +47,7 @@ int utf8_sequence(const std::string& s, std::size_t i) {
     else if (lead == 0xed) high = 0x9f;  // no surrogates
     else if (lead == 0xf0) low = 0x90;
     else if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+    // clang-format on
     for (int k = 1; k < length; ++k) {
         if (i + k >= s.size()) return -k;
         const unsigned char b = byte(i + k);

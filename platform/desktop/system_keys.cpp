@@ -18,6 +18,7 @@ bool reported_by_freeglut(KeySym sym, int typed) {
     if (typed > 0) return true;
     if (sym >= XK_F1 && sym <= XK_F12) return true;
     switch (sym) {
+        // clang-format off
         case XK_Left: case XK_KP_Left: case XK_Right: case XK_KP_Right:
         case XK_Up: case XK_KP_Up: case XK_Down: case XK_KP_Down:
         case XK_Prior: case XK_KP_Prior: case XK_Next: case XK_KP_Next:
@@ -25,6 +26,7 @@ bool reported_by_freeglut(KeySym sym, int typed) {
         case XK_Insert: case XK_KP_Insert: case XK_Num_Lock: case XK_KP_Begin:
         case XK_KP_Delete: case XK_Shift_L: case XK_Shift_R: case XK_Control_L:
         case XK_Control_R: case XK_Alt_L: case XK_Alt_R: case XK_Super_L: case XK_Super_R:
+        // clang-format on
             return true;
         default:
             return false;
@@ -62,10 +64,12 @@ void SystemKeyListener::start(unsigned long window, Handler handler, GoneHandler
                 const Modifiers mods{(event.xkey.state & ShiftMask) != 0,
                                      (event.xkey.state & ControlMask) != 0,
                                      (event.xkey.state & Mod1Mask) != 0};
+                // clang-format off
                 if (sym == XK_Pause) handler(system_pause, mods);
                 else if (sym == XK_Break) handler(system_break, mods);
                 else if (sym == XK_Scroll_Lock) handler(system_scroll_lock, mods);
                 else if (!reported_by_freeglut(sym, typed)) handler(system_other, mods);
+                // clang-format on
             }
             poll(&fd, 1, 50);
         }

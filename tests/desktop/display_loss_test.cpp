@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 std::vector<std::uint8_t> setup_reply() {
     std::vector<std::uint8_t> out;
     auto u8 = [&](unsigned v) { out.push_back(static_cast<std::uint8_t>(v)); };
+    // clang-format off
     auto u16 = [&](unsigned v) { u8(v & 0xff); u8(v >> 8 & 0xff); };
     auto u32 = [&](std::uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
     u8(1); u8(0); u16(11); u16(0); u16(29);  // success, 11.0, 29 words follow
@@ -50,6 +51,7 @@ std::vector<std::uint8_t> setup_reply() {
     u32(0x21); u8(0); u8(0); u8(24); u8(1);  // root visual, backing, save-unders, depth, depths
     u8(24); u8(0); u16(1); u32(0);           // the depth: one visual
     u32(0x21); u8(4); u8(8); u16(256); u32(0xff0000); u32(0xff00); u32(0xff); u32(0);
+    // clang-format on
     return out;
 }
 

@@ -41,6 +41,7 @@ TEST_P(KeyMapTable, GivesTheEntryOrAction) {
 using S = KeySource;
 using A = KeyAction;
 
+// clang-format off
 const KeyCase key_cases[] = {
     // Characters as typed: the layout has already applied Shift and Caps Lock.
     {"a", S::character, 'a', plain, A::entry, "a"},
@@ -101,6 +102,7 @@ const KeyCase key_cases[] = {
     {"Scroll Lock alone", S::system, system_scroll_lock, plain, A::none, ""},
     {"Caps Lock, Menu and the like", S::system, system_other, shift, A::none, ""},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyMapTable, ::testing::ValuesIn(key_cases),
                          testing_support::NameFromWhat());

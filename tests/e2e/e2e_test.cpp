@@ -183,6 +183,7 @@ platform::Pixels status_reference() {
 }
 
 // The hero facing up and facing right; '.' is the background.
+// clang-format off
 const char* const hero_up[] = {
     ".gggg.",
     "gbbggg",
@@ -190,6 +191,8 @@ const char* const hero_up[] = {
     "bbbbg.",
     ".bb...",
 };
+// clang-format on
+// clang-format off
 const char* const hero_right[] = {
     ".gg.",
     "gbbg",
@@ -197,6 +200,7 @@ const char* const hero_right[] = {
     "bbbb",
     ".bb.",
 };
+// clang-format on
 
 template <std::size_t N>
 std::string rows(const char* const (&r)[N]) {

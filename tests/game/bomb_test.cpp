@@ -12,6 +12,7 @@ using platform::SoundEvent;
 using testing_support::screen_shows;
 
 // The placed bomb at (x, y) is drawn from (x - 1, y - 5): spark, fuse, body.
+// clang-format off
 const std::vector<std::string> placed_bomb = {
     "......",
     "...4..",
@@ -24,6 +25,7 @@ const std::vector<std::string> placed_bomb = {
     "..88..",
     "......",
 };
+// clang-format on
 
 class BombTest : public testing_support::SectionTest {
 protected:

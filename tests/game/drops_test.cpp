@@ -22,6 +22,7 @@ TEST_F(DropsTest, ADropIsALightMagentaCross) {
     game::drop[4].x = 50;
     game::drop[4].y = 60;
     game::health_drops();
+    // clang-format off
     EXPECT_TRUE(screen_shows(47, 59, {
                                          "........",
                                          "...D....",
@@ -32,6 +33,7 @@ TEST_F(DropsTest, ADropIsALightMagentaCross) {
                                          "...D....",
                                          "........",
                                      }));
+    // clang-format on
 }
 
 TEST_F(DropsTest, ADropWithACoordinateZeroIsNeitherDrawnNorTaken) {

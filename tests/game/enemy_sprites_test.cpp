@@ -129,6 +129,7 @@ struct Picture {
     std::vector<std::string> rows;  // one character per palette index, '.' grass
 };
 
+// clang-format off
 const std::vector<Picture> pictures = {
     {0, 0, -3, 1, {"...4...4",
                    "4444.444",
@@ -171,6 +172,7 @@ const std::vector<Picture> pictures = {
     {4, 2, 0, 1, {"f.fff",
                   "f.fff"}},
 };
+// clang-format on
 
 int colour_of(char c) {
     if (c == '.') return grass;

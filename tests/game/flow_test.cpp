@@ -15,10 +15,12 @@ using testing_support::push_key;
 using testing_support::screen_shows;
 using testing_support::text_row;
 
+// clang-format off
 const char* const title_rows[] = {
     "Tarrow Moorkeep", "Press any key to start game", "Find the 8 stars to win!",
     "select number",   "1 - New game",                "2 - Load game",
 };
+// clang-format on
 
 void expect_title_screen() {
     for (int row = 1; row <= 6; ++row) EXPECT_EQ(text_row(row, 15), title_rows[row - 1]) << row;

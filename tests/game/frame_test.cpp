@@ -146,6 +146,7 @@ void expect_random_bomb(int k) {
 
 // The sections of the frame, each with its effect on the screen or the
 // state; the outdoor-only ones with an indoor twin that shows them absent.
+// clang-format off
 const FrameCase section_cases[] = {
     {"DeadSlotLeavesADropAndComesBackAtAnEdge",
      [](FrameTest&) {
@@ -441,11 +442,13 @@ const FrameCase section_cases[] = {
      {{202, 57, 15}, {202, 62, 15}, {170, 140, 5}, {169, 142, 5}},
      nullptr},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(FrameSections, FrameCases, ::testing::ValuesIn(section_cases),
                          testing_support::NameFrom(&FrameCase::name));
 
 // Where two sections' pictures overlap, the later one in the frame shows.
+// clang-format off
 const FrameCase overlap_cases[] = {
     {"HeroOverTheStatusDisplay",
      [](FrameTest&) {
@@ -539,6 +542,7 @@ const FrameCase overlap_cases[] = {
      {{192, 55, 8}, {210, 61, 8}, {200, 59, 0}, {201, 61, 0}},
      nullptr},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(FrameOverlaps, FrameCases, ::testing::ValuesIn(overlap_cases),
                          testing_support::NameFrom(&FrameCase::name));

@@ -23,6 +23,7 @@ void PrintTo(const SpriteCase& c, std::ostream* os) { *os << c.name; }
 const Art blank = {"........", "........", "........", "........", "........",
                    "........", "........", "........", "........"};
 
+// clang-format off
 const SpriteCase sprite_cases[] = {
     {"Left", 50, 50, 1, 0, 49, 48,
      {"........",
@@ -127,6 +128,7 @@ const SpriteCase sprite_cases[] = {
       ".55555..",
       "........"}},
 };
+// clang-format on
 
 class HeroSprite : public testing_support::SectionTest,
                    public ::testing::WithParamInterface<SpriteCase> {};

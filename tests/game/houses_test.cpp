@@ -79,6 +79,7 @@ TEST_F(HousesTest, ChoosesTheHouseOfTheRoomStarRoomsFirst) {
 
 // The shared outline at x 186..214, y 43..62: R roof, U upper walls (rows
 // 54 to 58), L lower walls (59 to 61), k the black door.
+// clang-format off
 const std::vector<std::string> outline = {
     ".............................",  // 43
     ".............................",
@@ -101,6 +102,7 @@ const std::vector<std::string> outline = {
     "....LLLLLkkkkkkkkkkkLLLLL....",  // 61
     ".............................",
 };
+// clang-format on
 
 std::vector<std::string> coloured(char roof, char upper, char lower) {
     auto art = outline;

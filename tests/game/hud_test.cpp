@@ -18,6 +18,7 @@ struct HudCase {
 };
 void PrintTo(const HudCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const HudCase hud_cases[] = {
     {"NewGame", 100, 0, 0, 0, 0, 0, 0, 15,
      {"health: ( 100 / 300)|bombs: ( 0 / 60)", "STARS: 0", "", ""}},
@@ -50,6 +51,7 @@ const HudCase hud_cases[] = {
      {"health: ( 20 / 300)|bombs: ( 4 / 60)", "STARS: 7 (Got crosses)(Got SP)", "(Got BEAST)",
       "Game saved"}},
 };
+// clang-format on
 
 class StatusDisplay : public testing_support::SectionTest,
                       public ::testing::WithParamInterface<HudCase> {};
@@ -89,6 +91,7 @@ TEST_F(StatusDisplayPixels, NewGameHealthInTheIbmShapes) {
     platform::set_colour(15, 2);
     platform::clear_screen();
     game::hud_draw();
+    // clang-format off
     EXPECT_TRUE(testing_support::screen_shows(80, 0, {
         "..FF.....FFFFF...FFFFF...............FF..........FFFF....FFFFF...FFFFF...FF........FF...",
         ".FFF....FF...FF.FF...FF.............FF..........FF..FF..FF...FF.FF...FF...FF.......FF...",
@@ -99,6 +102,7 @@ TEST_F(StatusDisplayPixels, NewGameHealthInTheIbmShapes) {
         "FFFFFF...FFFFF...FFFFF..........F................FFFF....FFFFF...FFFFF...FF........FF...",
         "........................................................................................",
     }, 2));
+    // clang-format on
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ struct PictureCase {
 };
 
 std::vector<PictureCase> picture_cases() {
+    // clang-format off
     const std::vector<std::string> plant = {
         "G.G.G.G.G",  // 105
         ".GG.G.GG.",
@@ -76,6 +77,8 @@ std::vector<PictureCase> picture_cases() {
         "....G....",
         "....G....",  // 120
     };
+    // clang-format on
+    // clang-format off
     return {
         {"cross pile", 50, 2, 186, 105,
          {
@@ -176,6 +179,7 @@ std::vector<PictureCase> picture_cases() {
          },
          [] { game::star[3].here = 0; }},
     };
+    // clang-format on
 }
 
 TEST_F(ItemsTest, DrawsEachItemInItsOwnRoomWhilePresent) {

@@ -238,6 +238,7 @@ struct FailedSaveCase {
 };
 
 TEST_F(SaveFileTest, FailedSaveIsReportedOnceAndNotShownAsSaved) {
+    // clang-format off
     const FailedSaveCase cases[] = {
         {"the name is taken by a folder",
          [] { std::filesystem::create_directory(save_name); },
@@ -252,6 +253,7 @@ TEST_F(SaveFileTest, FailedSaveIsReportedOnceAndNotShownAsSaved) {
          [] { platform::inject_file_fault(platform::FileCall::rename, EIO); },
          [] { platform::clear_file_faults(); }, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -351,6 +353,7 @@ TEST_F(SaveFileTest, DamagedOrMissingFileLeadsIntoANewGameWithWhatWasRead) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     auto point = [](float v) { return [v](ByteFile& f) { put_bits(f, 155, bits_of(v)); }; };
+    // clang-format off
     const DamagedCase cases[] = {
         {"no file", nullptr, true},
         {"empty file", [](ByteFile& f) { f.clear(); }},
@@ -375,6 +378,7 @@ TEST_F(SaveFileTest, DamagedOrMissingFileLeadsIntoANewGameWithWhatWasRead) {
              put_bits(f, 155, bits_of(nan));
          }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -404,6 +408,7 @@ struct FailedLoadCase {
 };
 
 TEST_F(SaveFileTest, FailedLoadIsReportedOnceAndLeadsIntoANewGame) {
+    // clang-format off
     const FailedLoadCase cases[] = {
         {"the name is taken by a folder", [] { std::filesystem::create_directory(save_name); }},
         {"the file cannot be read",
@@ -412,6 +417,7 @@ TEST_F(SaveFileTest, FailedLoadIsReportedOnceAndLeadsIntoANewGame) {
              platform::inject_file_fault(platform::FileCall::read, EIO);
          }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();

@@ -25,6 +25,7 @@ struct LineCase {
     const char* expected;  // the 9 x 5 region at the origin
 };
 
+// clang-format off
 const LineCase line_cases[] = {
     {"horizontal", {1, 2, 6, 2},
      ".........\n"
@@ -104,6 +105,7 @@ const LineCase line_cases[] = {
      ".........\n"
      ".....#...\n"},
 };
+// clang-format on
 
 TEST_F(ScreenTest, LinesFollowTheSteppingAndRoundingRules) {
     for (const auto& c : line_cases) {
@@ -339,6 +341,7 @@ struct PenCase {
     double end_x, end_y;
 };
 
+// clang-format off
 const std::vector<PenCase> pen_cases = {
     {"health drop", 50, 60, "d5u3l2r5", {{50, 60, 50, 65}, {48, 62, 53, 62}}, 53, 62},
     {"house interior walls",
@@ -364,6 +367,7 @@ const std::vector<PenCase> pen_cases = {
     {"off the screen", 318, 5, "R10D3L10", {{318, 5, 328, 5}, {328, 5, 328, 8}, {328, 8, 318, 8}},
      318, 8},
 };
+// clang-format on
 
 TEST_F(ScreenTest, PenPathsDrawTheirMovesAsLines) {
     for (const auto& c : pen_cases) {

@@ -219,6 +219,7 @@ TEST_F(FilesTest, WritesLandAtTheirOffsetsKeepOtherBytesAndNeverShorten) {
         Bytes before;
         std::vector<Write> writes;
     };
+    // clang-format off
     const Case cases[] = {
         {"past the end of an empty file", {}, {{10, {0xaa, 0xbb}}}},
         {"one field in a long file", pattern(200), {{4, {1, 0, 0x80, 0x3f}}}},
@@ -231,6 +232,7 @@ TEST_F(FilesTest, WritesLandAtTheirOffsetsKeepOtherBytesAndNeverShorten) {
           {20, {6}}, {18, {7, 7, 7, 7, 7}}}},
         {"the same field twice", pattern(8), {{2, {1, 1}}, {2, {2, 2}}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         write_file(save_name, c.before);
         Bytes model = c.before;
@@ -422,6 +424,7 @@ TEST_F(FilesTest, SaveRemovesCopiesLeftByAProgramThatIsGone) {
     const std::string of_gone = std::to_string(gone), of_mine = std::to_string(::getpid());
     const std::set<std::string> stale = {".trmkp.dat." + of_gone + "-0.tmp",
                                          ".trmkp.dat." + of_gone + "-17.tmp"};
+    // clang-format off
     const std::set<std::string> kept = {
         save_name,
         ".trmkp.dat." + of_mine + "-0.tmp",  // a running program's
@@ -430,6 +433,7 @@ TEST_F(FilesTest, SaveRemovesCopiesLeftByAProgramThatIsGone) {
         "trmkp.dat." + of_gone + "-0.tmp",
         ".other.dat." + of_gone + "-0.tmp",
     };
+    // clang-format on
     for (std::uint64_t length : {std::uint64_t{159}, std::uint64_t{1} << 20}) {
         SCOPED_TRACE(length);
         shape_file(save_name, length, {{0, pattern(159)}});
@@ -545,6 +549,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsRefusedAtOnceWithSeventy) {
         fs::file_type type;
     };
     const auto fifo = [] { ASSERT_EQ(::mkfifo(save_name, 0666), 0); };
+    // clang-format off
     const Case cases[] = {
         {"a FIFO", fifo, {}, fs::file_type::fifo},
         {"a FIFO that may only be read", fifo, {FileCall::open_read_write}, fs::file_type::fifo},
@@ -569,6 +574,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsRefusedAtOnceWithSeventy) {
          fs::file_type::character},
         {"a folder", [] { fs::create_directory(save_name); }, {}, fs::file_type::directory},
     };
+    // clang-format on
     for (const auto& c : cases) {
         backend.error_boxes.clear();
         fs::remove(save_name);
@@ -815,6 +821,7 @@ TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
 // ---- Ends in the middle of a save ------------------------------------------------------
 
 TEST_F(FilesTest, UnclosedWritesNeverReachTheFile) {
+    // clang-format off
     const std::pair<const char*, std::function<void(platform::HeadlessBackend&)>> ends[] = {
         {"abandoned", [](platform::HeadlessBackend&) { platform::abandon_files(); }},
         {"start again", [](platform::HeadlessBackend& b) { platform::start(b); }},
@@ -831,6 +838,7 @@ TEST_F(FilesTest, UnclosedWritesNeverReachTheFile) {
              b.error_answer = true;
          }},
     };
+    // clang-format on
     for (const auto& [name, end] : ends) {
         write_file(save_name, pattern(159));
         ASSERT_TRUE(platform::open_file(save_name, 1)) << name;

@@ -19,6 +19,7 @@ struct Glyph {
     std::array<std::uint8_t, 8> rows;
 };
 
+// clang-format off
 const Glyph code_page_437[] = {
     // The graphics of the control codes.
     {1, "smiling face", {0x7e, 0x81, 0xa5, 0x81, 0xbd, 0x99, 0x81, 0x7e}},
@@ -108,6 +109,7 @@ const Glyph code_page_437[] = {
     {254, "black square", {0x00, 0x00, 0x3c, 0x3c, 0x3c, 0x3c, 0x00, 0x00}},
     {255, "no-break space", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
 };
+// clang-format on
 
 std::string rows_text(const std::uint8_t* rows) {
     std::string out;

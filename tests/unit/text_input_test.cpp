@@ -58,6 +58,7 @@ TEST_F(LineInputTest, EditingKeys) {
         std::vector<std::vector<KeyEntry>> batches;
         std::string expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"plain", {keys("Hi there"), keys("\r")}, "Hi there"},
         {"backspace takes back", {keys("abc\b\bd"), keys("\r")}, "ad"},
@@ -73,6 +74,7 @@ TEST_F(LineInputTest, EditingKeys) {
          "ab"},
         {"empty line", {{}, {}, keys("\r")}, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SetUp();
         backend.waits = 0;
