@@ -136,9 +136,9 @@ void BM_HudDraw(benchmark::State& bench) {
         platform::set_text_cursor(1, 1);
         game::hud_draw();
     }
-    bench.counters["allocs_per_call"] = benchmark::Counter(
-        static_cast<double>(bench_support::allocations() - before),
-        benchmark::Counter::kAvgIterations);
+    bench.counters["allocs_per_call"] =
+        benchmark::Counter(static_cast<double>(bench_support::allocations() - before),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HudDraw);
 

@@ -41,7 +41,8 @@ public:
     void pace_frame() override {
         HeadlessBackend::pace_frame();
         for (int i = 0; i < 14 && next_ < count_; ++i)
-            platform::key_ring().push(platform::KeyEntry::character(static_cast<char>(keys_[next_++])));
+            platform::key_ring().push(
+                platform::KeyEntry::character(static_cast<char>(keys_[next_++])));
     }
     void sleep_ms(int) override { stop = true; }
 
@@ -119,8 +120,7 @@ void save_file_load(const std::uint8_t* data, std::size_t size) {
     });
 
     require(code == 0, "exit code " + std::to_string(code));
-    if (!backend.error_boxes.empty())
-        failure("an error box: " + backend.error_boxes.front().text);
+    if (!backend.error_boxes.empty()) failure("an error box: " + backend.error_boxes.front().text);
     // A load only reads. A save (the keys may walk to the plant) writes the
     // 38 fields and keeps every other byte; the file never gets shorter.
     const std::vector<std::uint8_t> after = read_save_file();
@@ -131,7 +131,9 @@ void save_file_load(const std::uint8_t* data, std::size_t size) {
         require(after.size() == std::max(size, file_size), "the save changed the file's length");
         for (std::size_t i = 0; i < after.size(); ++i) {
             const bool field = (i >= 3 && i < 151) || (i >= 155 && i < 159);
-            if (!field) require(after[i] == (i < size ? data[i] : 0), "the save changed a byte outside the fields");
+            if (!field)
+                require(after[i] == (i < size ? data[i] : 0),
+                        "the save changed a byte outside the fields");
         }
     }
 }
@@ -202,8 +204,8 @@ void pen_path(const std::uint8_t* data, std::size_t size) {
 
     // The pen's last point is drawn (a move from a whole point ends on one).
     const double ex = platform::graphics_cursor_x(), ey = platform::graphics_cursor_y();
-    if (whole_start && backend.error_boxes.empty() && (ex != x || ey != y) && ex >= 0 &&
-        ex < 320 && ey >= 0 && ey < 200)
+    if (whole_start && backend.error_boxes.empty() && (ex != x || ey != y) && ex >= 0 && ex < 320 &&
+        ey >= 0 && ey < 200)
         require(platform::pixel(static_cast<int>(ex), static_cast<int>(ey)) == colour,
                 "the pen's end point is not drawn");
 }
@@ -213,7 +215,8 @@ void sound_file_decode(const std::uint8_t* data, std::size_t size) {
     {
         const std::vector<std::uint8_t> bytes = with_page_checksums(data, size);
         std::ofstream out("sound.ogg", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
     using namespace platform::desktop;
     Pcm pcm;

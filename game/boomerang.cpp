@@ -24,17 +24,20 @@ void boomerang_update() {
             pos = sum(pos, out);
         else if (boomerang.returning == 1)
             pos = sum(pos, -out);
-        if (out < 0 ? hero_pos - reach >= pos : pos >= hero_pos + reach)
-            boomerang.returning = 1;
+        if (out < 0 ? hero_pos - reach >= pos : pos >= hero_pos + reach) boomerang.returning = 1;
         if (out < 0 ? pos >= hero_pos + 1 : hero_pos - 1 >= pos) {
             boomerang.returning = 0;
             boomerang.active = 0;
         }
     };
-    if (hero.facing == hero_facing::left) fly(boomerang.x, hx, -1);
-    else if (hero.facing == hero_facing::right) fly(boomerang.x, hx, +1);
-    else if (hero.facing == hero_facing::up) fly(boomerang.y, hy, -1);
-    else if (hero.facing == hero_facing::down) fly(boomerang.y, hy, +1);
+    if (hero.facing == hero_facing::left)
+        fly(boomerang.x, hx, -1);
+    else if (hero.facing == hero_facing::right)
+        fly(boomerang.x, hx, +1);
+    else if (hero.facing == hero_facing::up)
+        fly(boomerang.y, hy, -1);
+    else if (hero.facing == hero_facing::down)
+        fly(boomerang.y, hy, +1);
 
     const double bx = boomerang.x, by = boomerang.y;
     platform::draw_line(bx, by, bx + 4, by + 4, colour::black);

@@ -46,9 +46,9 @@ inline constexpr int dark_brown = 186;  // the walls inside a house
 // screen.background: what frame_head clears the screen to.
 namespace background {
 inline constexpr num outdoors = colour::green;
-inline constexpr num flash = colour::white;      // the cross flash
-inline constexpr num dark = colour::black;       // SP mode's darkening
-inline constexpr num house = colour::black;      // inside most houses
+inline constexpr num flash = colour::white;        // the cross flash
+inline constexpr num dark = colour::black;         // SP mode's darkening
+inline constexpr num house = colour::black;        // inside most houses
 inline constexpr num grey_house = colour::yellow;  // inside a grey house
 }  // namespace background
 

@@ -21,8 +21,8 @@ struct Sprite {
 constexpr int kinds = 5;
 constexpr int facings = 4;
 
-constexpr int kind_colour[kinds] = {colour::red, colour::brown, colour::black,
-                                    colour::light_green, colour::white};
+constexpr int kind_colour[kinds] = {colour::red, colour::brown, colour::black, colour::light_green,
+                                    colour::white};
 
 static_assert(enemy_facing::left == 0 && enemy_facing::up == 1 && enemy_facing::down == 2 &&
               enemy_facing::right == 3);

@@ -66,16 +66,11 @@ bool main_menu() {
 void game_entry() {
     for (;;) {
         switch (run_frame()) {
-            case Flow::death:
-                death_screen();
-            case Flow::win:
-                win_screen();
-            case Flow::map:
-                map_screen();
-                break;
+            case Flow::death: death_screen();
+            case Flow::win: win_screen();
+            case Flow::map: map_screen(); break;
             case Flow::next:
-            case Flow::end_frame:
-                break;
+            case Flow::end_frame: break;
         }
     }
 }

@@ -30,8 +30,8 @@ void sp_flee() {
     if (inventory.spCharges <= 0) return;
 
     if (spMode.darkDone == 0) spMode.darkTimer = sum(spMode.darkTimer, 1);
-    screen.background = (spMode.darkTimer != 0 && spMode.darkTimer < 10) ? background::dark
-                                                                          : background::outdoors;
+    screen.background =
+        (spMode.darkTimer != 0 && spMode.darkTimer < 10) ? background::dark : background::outdoors;
     if (spMode.darkTimer == 10) {
         spMode.darkDone = 1;
         spMode.darkTimer = 0;

@@ -46,8 +46,8 @@ std::array<Field, 38> fields() {
     add(inventory.hasBoomerang);
     add(inventory.bombs);
     add(inventory.stars);
-    add(hero.health);              // position 148
-    f[n] = {&save.point, 156};     // 152..155 are not used
+    add(hero.health);           // position 148
+    f[n] = {&save.point, 156};  // 152..155 are not used
     return f;
 }
 

@@ -24,7 +24,7 @@ enum class ChaseFlow {
 // ---- Program flow (flow.cpp) -----------------------------------------------
 void run_game();  // the program, from title_screen to an end screen
 void title_screen();
-bool main_menu();  // true: "1" (new game), false: "2" (load game)
+bool main_menu();   // true: "1" (new game), false: "2" (load game)
 void game_entry();  // where both ways into a game meet: runs frames until an end screen
 Flow run_frame();   // one frame, steps 1 to 27 (frame.cpp)
 void frame_head();

@@ -65,9 +65,9 @@ struct Inventory {
 };
 
 struct Save {
-    num point;           // a save point of world::save_points (world.h), 0 = none
+    num point;  // a save point of world::save_points (world.h), 0 = none
     num savedThisVisit;
-    num failedThisVisit; // a save failed in this visit: no retry until the hero leaves
+    num failedThisVisit;  // a save failed in this visit: no retry until the hero leaves
 };
 
 struct Hud {

@@ -64,9 +64,7 @@ inline bool past_room_edge(double x, double y) {
 }
 
 // The door box in front of every house, bounds included (house_exteriors).
-inline bool in_door_box(double x, double y) {
-    return x >= 190 && x <= 210 && y >= 50 && y <= 61;
-}
+inline bool in_door_box(double x, double y) { return x >= 190 && x <= 210 && y >= 50 && y <= 61; }
 
 // Inside a house: past these bounds the hero is out again (house_interior).
 inline bool outside_house_bounds(double x, double y) {

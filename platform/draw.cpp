@@ -157,10 +157,9 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
             return Offset<long long>{static_cast<long long>(std::trunc(r * c + 0.5)),
                                      static_cast<long long>(std::trunc(ry * s + 0.5))};
         };
-        step_outline<long long>(static_cast<long long>(quarter), next,
-                                [&](const Offset<long long>& o) {
-                                    any |= plot_offset(icx, icy, o.u, o.v, colour);
-                                });
+        step_outline<long long>(
+            static_cast<long long>(quarter), next,
+            [&](const Offset<long long>& o) { any |= plot_offset(icx, icy, o.u, o.v, colour); });
         return any;
     }
 
@@ -177,10 +176,10 @@ bool circle_pixels(double cx, double cy, double radius, int colour) {
             const double vlo = std::max(sv > 0 ? -ccy : ccy - (screen_height - 1), 0.0);
             const double vhi = std::min(sv > 0 ? (screen_height - 1) - ccy : ccy, vmax);
             if (ulo > uhi || vlo > vhi) continue;
-            const double alo = std::max(std::acos(clamp1((uhi + 0.5) / r)),
-                                        std::asin(clamp1((vlo - 0.5) / ry)));
-            const double ahi = std::min(std::acos(clamp1((ulo - 0.5) / r)),
-                                        std::asin(clamp1((vhi + 0.5) / ry)));
+            const double alo =
+                std::max(std::acos(clamp1((uhi + 0.5) / r)), std::asin(clamp1((vlo - 0.5) / ry)));
+            const double ahi =
+                std::min(std::acos(clamp1((ulo - 0.5) / r)), std::asin(clamp1((vhi + 0.5) / ry)));
             if (alo > ahi) continue;
             const double klo = std::max(0.0, std::floor(alo / turn) - 2);
             const double khi = std::min(quarter, std::ceil(ahi / turn) + 2);

@@ -26,7 +26,7 @@ enum class FileCall {
     write,           // any write at close_file, copy or in place
     sync,            // the flush of the file written, copy or in place
     rename,
-    sync_folder,     // the flush of the folder after the rename; a failure is ignored
+    sync_folder,  // the flush of the folder after the rename; a failure is ignored
 };
 
 // 0, or the error that a call of this kind must fail with. fd is the file

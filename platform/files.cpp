@@ -91,8 +91,7 @@ int write_fully(int fd, std::uint64_t offset, const std::uint8_t* data, std::siz
     if (int e = file_fault(FileCall::write, fd)) return e;
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return EIO;
@@ -124,8 +123,8 @@ int check_size_limit(std::uint64_t end) {
 // ---- Error numbers ---------------------------------------------------------------------
 
 bool is_refusal(int e) {
-    return e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY || e == EISDIR ||
-           e == EBUSY || e == EAGAIN || e == EWOULDBLOCK;
+    return e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY || e == EISDIR || e == EBUSY ||
+           e == EAGAIN || e == EWOULDBLOCK;
 }
 
 // With O_CREAT, ENOENT and ENOTDIR can only mean a folder of the path is
@@ -202,8 +201,7 @@ void add_pending(OpenFile& f, std::uint64_t offset, const std::uint8_t* data, st
 }
 
 // Pending bytes over the region [offset, offset + size).
-void overlay_pending(const OpenFile& f, std::uint64_t offset, std::uint8_t* out,
-                     std::size_t size) {
+void overlay_pending(const OpenFile& f, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
     const std::uint64_t end = offset + size;
     for (const auto& [start, bytes] : f.pending) {
         const std::uint64_t stop = start + bytes.size();
@@ -383,8 +381,8 @@ int fill_copy(const OpenFile& f, int tmp, const struct stat& st) {
     return sync_file(tmp);
 }
 
-constexpr int no_copy_here = -1;    // write in place instead
-constexpr int cannot_unname = -2;   // make a named copy instead
+constexpr int no_copy_here = -1;   // write in place instead
+constexpr int cannot_unname = -2;  // make a named copy instead
 
 // Replaces the file by a synced copy holding the pending bytes: 0, the
 // error (the old file is then untouched), no_copy_here or cannot_unname.

@@ -13,8 +13,7 @@ void HeadlessBackend::pace_frame() {
     if (on_display) on_display(frames_displayed);
 }
 
-void HeadlessBackend::record(SoundEvent::Kind kind, std::string_view file,
-                             std::int32_t handle) {
+void HeadlessBackend::record(SoundEvent::Kind kind, std::string_view file, std::int32_t handle) {
     sounds.push_back({kind, std::string(file), handle, frames_displayed});
 }
 

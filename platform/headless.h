@@ -13,9 +13,9 @@ namespace platform {
 
 struct SoundEvent {
     enum Kind { open, play, loop, stop, play_file, stop_all } kind;
-    std::string file;      // open, play_file
-    std::int32_t handle;   // handle given (open) or passed
-    int frame;             // frames presented by display_frame so far
+    std::string file;     // open, play_file
+    std::int32_t handle;  // handle given (open) or passed
+    int frame;            // frames presented by display_frame so far
 };
 
 struct ErrorBoxCall {

@@ -87,6 +87,6 @@ void set_random_state(std::uint32_t s) { g_state = s & state_mask; }
 
 namespace internal {
 void reset_numbers() { g_state = start_state; }
-}
+}  // namespace internal
 
 }  // namespace platform

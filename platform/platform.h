@@ -33,8 +33,7 @@ void display_frame();
 void plot_point(double x, double y, double colour, where at = where::current());
 void draw_line(double x1, double y1, double x2, double y2, double colour,
                where at = where::current());
-void draw_circle(double cx, double cy, double radius, double colour,
-                 where at = where::current());
+void draw_circle(double cx, double cy, double radius, double colour, where at = where::current());
 void draw_pen_path(std::string_view path, where at = where::current());
 
 // ---- Keyboard --------------------------------------------------------------
@@ -66,8 +65,7 @@ struct ByteRegion {
 };
 ByteRegion make_byte_region(void* storage, std::size_t length);
 bool open_file(std::string_view name, int file_number, where at = where::current());
-bool file_read_at(int file_number, double position, ByteRegion region,
-                  where at = where::current());
+bool file_read_at(int file_number, double position, ByteRegion region, where at = where::current());
 bool file_write_at(int file_number, double position, ByteRegion region,
                    where at = where::current());
 bool close_file(int file_number, where at = where::current());

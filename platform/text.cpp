@@ -34,8 +34,7 @@ void draw_glyph(int row, int column, unsigned char ch) {
 
 void fill_cell(int row, int column, int colour) {
     std::uint8_t* p = cell_origin(row, column);
-    for (int y = 0; y < cell; ++y, p += screen_width)
-        std::memset(p, colour, cell);
+    for (int y = 0; y < cell; ++y, p += screen_width) std::memset(p, colour, cell);
 }
 
 // Text rows 2 to 24 move up one row; row 24 is cleared; row 25 stays.
@@ -43,8 +42,7 @@ void scroll_print_area() {
     std::uint8_t* top = g_screen.pixels.data();
     const std::size_t row_bytes = cell * screen_width;
     std::memmove(top, top + row_bytes, (screen_detail::print_rows - 1) * row_bytes);
-    std::memset(top + (screen_detail::print_rows - 1) * row_bytes, g_screen.background,
-                row_bytes);
+    std::memset(top + (screen_detail::print_rows - 1) * row_bytes, g_screen.background, row_bytes);
 }
 
 void new_line() {
@@ -76,7 +74,9 @@ void unprint_char() {
     fill_cell(g_screen.row, g_screen.column, g_screen.background);
 }
 
-bool adds_nothing(unsigned char c) { return c == 7 || (c >= 10 && c <= 12) || (c >= 28 && c <= 31); }
+bool adds_nothing(unsigned char c) {
+    return c == 7 || (c >= 10 && c <= 12) || (c >= 28 && c <= 31);
+}
 
 // Ends read_text_line's presentation window however the line ends.
 struct LineInputWindow {

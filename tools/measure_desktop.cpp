@@ -93,8 +93,8 @@ std::map<std::string, ThreadCpu> thread_cpu(pid_t pid) {
         std::ifstream comm(task.path() / "comm");
         ThreadCpu t;
         std::getline(comm, t.name);
-        t.seconds = (std::stod(f[11]) + std::stod(f[12])) /
-                    static_cast<double>(sysconf(_SC_CLK_TCK));
+        t.seconds =
+            (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
         out[task.path().filename().string()] = t;
     }
     return out;
@@ -138,7 +138,8 @@ struct Root {
         if (!img) return out;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                out.push_back(XGetPixel(img, x * scale + scale / 2, y * scale + scale / 2) & 0xFFFFFF);
+                out.push_back(XGetPixel(img, x * scale + scale / 2, y * scale + scale / 2) &
+                              0xFFFFFF);
         XDestroyImage(img);
         return out;
     }
@@ -189,12 +190,14 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
     int fds[2];
     if (pipe(fds) != 0) return 1;
-    const pid_t xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, fds[1]);
+    const pid_t xvfb = spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     const auto deadline = clock_type::now() + 15s;
-    while (clock_type::now() < deadline && number.find('\n') == std::string::npos && poll(&p, 1, 100) >= 0) {
+    while (clock_type::now() < deadline && number.find('\n') == std::string::npos &&
+           poll(&p, 1, 100) >= 0) {
         char buf[16];
         if (p.revents & POLLIN) {
             const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -273,7 +276,8 @@ int main(int argc, char** argv) {
     // Into the game: the start room's green.
     screen.key(w, XK_1);
     const auto g0 = clock_type::now();
-    while (screen.pixel(160, 190) != 0x00AA00 && ms_since(g0) < 15000) std::this_thread::sleep_for(1ms);
+    while (screen.pixel(160, 190) != 0x00AA00 && ms_since(g0) < 15000)
+        std::this_thread::sleep_for(1ms);
     if (screen.pixel(160, 190) != 0x00AA00) {
         std::fprintf(stderr, "no game picture after \"1\"\n");
         return finish(1);
@@ -286,8 +290,7 @@ int main(int argc, char** argv) {
         const auto before = screen.area(96, 96, 14, 10);
         const auto k0 = clock_type::now();
         screen.key(w, i % 2 ? XK_a : XK_d);
-        while (screen.area(96, 96, 14, 10) == before && ms_since(k0) < 1000) {
-        }
+        while (screen.area(96, 96, 14, 10) == before && ms_since(k0) < 1000) {}
         latencies.push_back(ms_since(k0));
         std::this_thread::sleep_for(60ms);
     }
@@ -297,10 +300,10 @@ int main(int argc, char** argv) {
     const long game_rss = rss_kb(game);
 
     std::printf("start-up to title picture: %.0f ms\n", startup_ms);
-    std::printf("main menu:  CPU %.1f %% of one core over %.0f s, resident %ld KB\n", menu_cpu * 100,
-                seconds, menu_rss);
-    std::printf("frame loop: CPU %.1f %% of one core over %.0f s, resident %ld KB\n", game_cpu * 100,
-                seconds, game_rss);
+    std::printf("main menu:  CPU %.1f %% of one core over %.0f s, resident %ld KB\n",
+                menu_cpu * 100, seconds, menu_rss);
+    std::printf("frame loop: CPU %.1f %% of one core over %.0f s, resident %ld KB\n",
+                game_cpu * 100, seconds, game_rss);
     std::printf("key to picture: median %.1f ms, min %.1f ms, max %.1f ms (%zu presses)\n",
                 median(latencies), *std::min_element(latencies.begin(), latencies.end()),
                 *std::max_element(latencies.begin(), latencies.end()), latencies.size());

@@ -94,7 +94,7 @@ struct SoundEngine::Core {
     std::mutex cache_mutex;
     std::map<std::string, Decoded> cache;
 
-    std::mutex mutex;  // everything below, and every AL call on a source
+    std::mutex mutex;                 // everything below, and every AL call on a source
     std::condition_variable wake;     // the housekeeping thread
     std::condition_variable settled;  // the phase left opening
     Output output;
@@ -156,8 +156,8 @@ ALuint SoundEngine::Core::buffer_of(Sound& sound) {
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) return 0;
     alBufferData(buffer, pcm.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
-                 pcm.samples.data(), static_cast<ALsizei>(pcm.samples.size() * sizeof(std::int16_t)),
-                 pcm.rate);
+                 pcm.samples.data(),
+                 static_cast<ALsizei>(pcm.samples.size() * sizeof(std::int16_t)), pcm.rate);
     if (alGetError() != AL_NO_ERROR) {  // the mixer's memory is short: silence
         alDeleteBuffers(1, &buffer);
         return 0;
@@ -454,7 +454,8 @@ void SoundEngine::Core::housekeeping() {
     name_thread("sound");
     std::unique_lock lock(mutex);
     while (!quit) {
-        wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return quit || !requests.empty(); });
+        wake.wait_for(lock, std::chrono::milliseconds(50),
+                      [this] { return quit || !requests.empty(); });
         while (!quit && !requests.empty()) {
             std::string file = std::move(requests.front());
             requests.pop_front();

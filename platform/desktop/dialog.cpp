@@ -63,10 +63,14 @@ std::string box_text(const std::string& text, bool utf8_locale) {
     for (std::size_t i = 0; i < text.size();) {
         const int n = utf8_sequence(text, i);
         const std::size_t length = static_cast<std::size_t>(n < 0 ? -n : n);
-        if (n == 1) out += text[i];
-        else if (!utf8_locale) out += '?';
-        else if (n < 0) out += "\xEF\xBF\xBD";  // U+FFFD
-        else out.append(text, i, length);
+        if (n == 1)
+            out += text[i];
+        else if (!utf8_locale)
+            out += '?';
+        else if (n < 0)
+            out += "\xEF\xBF\xBD";  // U+FFFD
+        else
+            out.append(text, i, length);
         i += length;
     }
     return out;
@@ -92,7 +96,8 @@ std::vector<std::string> program_candidates(const std::string& name) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t colon = folders.find(':', from);
-        std::string folder = folders.substr(from, colon == std::string::npos ? colon : colon - from);
+        std::string folder =
+            folders.substr(from, colon == std::string::npos ? colon : colon - from);
         out.push_back((folder.empty() ? std::string(".") : folder) + "/" + name);
         if (colon == std::string::npos) break;
         from = colon + 1;
@@ -173,8 +178,8 @@ bool ask_continue_box(const std::string& title, const std::string& text,
                       const std::atomic<bool>* cancel) {
     if (display_reachable()) {
         const bool utf8 = locale_is_utf8();
-        switch (run_question(question_arguments(box_text(title, utf8), box_text(text, utf8)),
-                             cancel)) {
+        switch (
+            run_question(question_arguments(box_text(title, utf8), box_text(text, utf8)), cancel)) {
             case Answer::yes: return true;
             case Answer::no: return false;
             case Answer::unavailable: break;

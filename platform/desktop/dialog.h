@@ -28,7 +28,8 @@ enum class Answer { yes, no, unavailable };
 // 0 is yes, 1 is no, anything else (not found, killed, no display) is
 // unavailable. When `cancel` becomes true the box is closed and the answer
 // is unavailable.
-Answer run_question(const std::vector<std::string>& argv, const std::atomic<bool>* cancel = nullptr);
+Answer run_question(const std::vector<std::string>& argv,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // The whole box: zenity when there is a display, else standard error.
 // True: go on.

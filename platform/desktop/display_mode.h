@@ -58,7 +58,7 @@ private:
     bool full_ = false;       // what the window has reached
     bool switching_ = false;  // a change is asked and has not shown yet
     double asked_ms_ = 0;
-    int width_, height_;      // the window's size, as last reported
+    int width_, height_;  // the window's size, as last reported
     int asked_width_ = 0, asked_height_ = 0;
 };
 

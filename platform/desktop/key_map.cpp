@@ -26,7 +26,8 @@ KeyOutcome map_character(int c, Modifiers mods) {
         return {};
     }
     // Some layouts hand over the plain letter with Ctrl held.
-    if (mods.ctrl && is_letter(c)) return entry(KeyEntry::character(static_cast<char>(lower(c) & 31)));
+    if (mods.ctrl && is_letter(c))
+        return entry(KeyEntry::character(static_cast<char>(lower(c) & 31)));
     if (c == 127) return entry(KeyEntry::extended(scan_delete));
     if (c <= 0 || c > 255) return {};  // a NUL would read as an extended key
     return entry(KeyEntry::character(static_cast<char>(c)));
@@ -56,11 +57,9 @@ KeyOutcome map_special(int code, Modifiers mods) {
 
 KeyOutcome map_system(int code, Modifiers mods) {
     switch (code) {
-        case system_pause:
-            return action(mods.ctrl ? KeyAction::end_program : KeyAction::pause);
+        case system_pause: return action(mods.ctrl ? KeyAction::end_program : KeyAction::pause);
         case system_break: return action(KeyAction::end_program);
-        case system_scroll_lock:
-            return mods.ctrl ? action(KeyAction::end_program) : KeyOutcome{};
+        case system_scroll_lock: return mods.ctrl ? action(KeyAction::end_program) : KeyOutcome{};
         default: return {};
     }
 }

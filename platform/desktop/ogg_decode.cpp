@@ -80,7 +80,8 @@ bool decode(Source& source, Pcm& out) {
         const std::size_t n = static_cast<std::size_t>(bytes) / sizeof(std::int16_t);
         if (n > max_sound_samples - samples.size()) return false;  // too long
         if (samples.size() + n > samples.capacity())
-            samples.reserve(std::min(max_sound_samples, std::max(2 * samples.capacity(), samples.size() + n)));
+            samples.reserve(
+                std::min(max_sound_samples, std::max(2 * samples.capacity(), samples.size() + n)));
         samples.insert(samples.end(), block, block + n);
     }
     if (samples.empty() || samples.size() % channels != 0) return false;

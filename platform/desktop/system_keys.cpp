@@ -26,10 +26,9 @@ bool reported_by_freeglut(KeySym sym, int typed) {
         case XK_Insert: case XK_KP_Insert: case XK_Num_Lock: case XK_KP_Begin:
         case XK_KP_Delete: case XK_Shift_L: case XK_Shift_R: case XK_Control_L:
         case XK_Control_R: case XK_Alt_L: case XK_Alt_R: case XK_Super_L: case XK_Super_R:
-        // clang-format on
+            // clang-format on
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -45,36 +44,36 @@ void SystemKeyListener::start(unsigned long window, Handler handler, GoneHandler
     XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
     XFlush(display);
     quit_ = false;
-    thread_ = std::thread([this, display, window, handler = std::move(handler),
-                           gone = std::move(gone)] {
-        pthread_setname_np(pthread_self(), "system-keys");
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        while (!quit_.load()) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
-                    if (gone) gone();
-                    continue;
-                }
-                if (event.type != KeyPress) continue;
-                KeySym sym = NoSymbol;
-                char text[8];
-                const int typed = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
-                const Modifiers mods{(event.xkey.state & ShiftMask) != 0,
-                                     (event.xkey.state & ControlMask) != 0,
-                                     (event.xkey.state & Mod1Mask) != 0};
-                // clang-format off
+    thread_ =
+        std::thread([this, display, window, handler = std::move(handler), gone = std::move(gone)] {
+            pthread_setname_np(pthread_self(), "system-keys");
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            while (!quit_.load()) {
+                while (XPending(display) > 0) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                        if (gone) gone();
+                        continue;
+                    }
+                    if (event.type != KeyPress) continue;
+                    KeySym sym = NoSymbol;
+                    char text[8];
+                    const int typed = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+                    const Modifiers mods{(event.xkey.state & ShiftMask) != 0,
+                                         (event.xkey.state & ControlMask) != 0,
+                                         (event.xkey.state & Mod1Mask) != 0};
+                    // clang-format off
                 if (sym == XK_Pause) handler(system_pause, mods);
                 else if (sym == XK_Break) handler(system_break, mods);
                 else if (sym == XK_Scroll_Lock) handler(system_scroll_lock, mods);
                 else if (!reported_by_freeglut(sym, typed)) handler(system_other, mods);
-                // clang-format on
+                    // clang-format on
+                }
+                poll(&fd, 1, 50);
             }
-            poll(&fd, 1, 50);
-        }
-        XCloseDisplay(display);
-    });
+            XCloseDisplay(display);
+        });
 }
 
 void SystemKeyListener::stop() {

@@ -125,7 +125,8 @@ void carry_out(KeyAction action) {
 }
 
 void on_key(unsigned char key, int, int) {
-    carry_out(state().backend->key_pressed(map_key(KeySource::character, key, current_modifiers())));
+    carry_out(
+        state().backend->key_pressed(map_key(KeySource::character, key, current_modifiers())));
 }
 
 void on_special(int key, int, int) {
@@ -143,8 +144,8 @@ void upload_picture() {
         s.rgba[i * 4 + 3] = 255;
     }
     glBindTexture(GL_TEXTURE_2D, s.texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen_width, screen_height, GL_RGBA,
-                    GL_UNSIGNED_BYTE, s.rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen_width, screen_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    s.rgba.data());
 }
 
 void on_display() {
@@ -164,10 +165,14 @@ void on_display() {
     glEnable(GL_TEXTURE_2D);
     // Texture row 0 is the picture's top row.
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 1); glVertex2f(-1, -1);
-    glTexCoord2f(1, 1); glVertex2f(1, -1);
-    glTexCoord2f(1, 0); glVertex2f(1, 1);
-    glTexCoord2f(0, 0); glVertex2f(-1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, 1);
     glEnd();
     glutSwapBuffers();
 }
@@ -263,13 +268,14 @@ void open_window(DesktopBackend& backend) {
     glutIgnoreKeyRepeat(0);  // held keys repeat at the system's rate
     glutTimerFunc(refresh_ms, on_tick, 0);
 
-    s.system_keys.start(s.x_window,
-                        [&backend](int key, Modifiers mods) {
-                            // None of these switches the display; the
-                            // window's next tick sees the stop flag.
-                            backend.key_pressed(map_key(KeySource::system, key, mods));
-                        },
-                        window_destroyed);
+    s.system_keys.start(
+        s.x_window,
+        [&backend](int key, Modifiers mods) {
+            // None of these switches the display; the
+            // window's next tick sees the stop flag.
+            backend.key_pressed(map_key(KeySource::system, key, mods));
+        },
+        window_destroyed);
 }
 
 void run_window() {

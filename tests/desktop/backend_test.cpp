@@ -115,19 +115,20 @@ constexpr Modifiers alt_held{false, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PauseEndingPress,
-    ::testing::Values(PressCase{"lone left Shift", KeySource::special, GLUT_KEY_SHIFT_L, shift_held},
-                      PressCase{"lone right Shift", KeySource::special, GLUT_KEY_SHIFT_R, shift_held},
-                      PressCase{"lone Ctrl", KeySource::special, GLUT_KEY_CTRL_L, ctrl_held},
-                      PressCase{"lone Alt", KeySource::special, GLUT_KEY_ALT_L, alt_held},
-                      PressCase{"lone Super", KeySource::special, GLUT_KEY_SUPER_L, no_mods},
-                      PressCase{"Alt+Enter", KeySource::character, 13, alt_held},
-                      PressCase{"Alt+digit", KeySource::character, '1', alt_held},
-                      PressCase{"letter", KeySource::character, 'd', no_mods},
-                      PressCase{"cursor key", KeySource::special, GLUT_KEY_UP, no_mods},
-                      PressCase{"Ctrl+Num Lock", KeySource::special, GLUT_KEY_NUM_LOCK, ctrl_held},
-                      PressCase{"Pause", KeySource::system, system_pause, no_mods},
-                      PressCase{"Scroll Lock", KeySource::system, system_scroll_lock, no_mods},
-                      PressCase{"Caps Lock", KeySource::system, system_other, no_mods}),
+    ::testing::Values(
+        PressCase{"lone left Shift", KeySource::special, GLUT_KEY_SHIFT_L, shift_held},
+        PressCase{"lone right Shift", KeySource::special, GLUT_KEY_SHIFT_R, shift_held},
+        PressCase{"lone Ctrl", KeySource::special, GLUT_KEY_CTRL_L, ctrl_held},
+        PressCase{"lone Alt", KeySource::special, GLUT_KEY_ALT_L, alt_held},
+        PressCase{"lone Super", KeySource::special, GLUT_KEY_SUPER_L, no_mods},
+        PressCase{"Alt+Enter", KeySource::character, 13, alt_held},
+        PressCase{"Alt+digit", KeySource::character, '1', alt_held},
+        PressCase{"letter", KeySource::character, 'd', no_mods},
+        PressCase{"cursor key", KeySource::special, GLUT_KEY_UP, no_mods},
+        PressCase{"Ctrl+Num Lock", KeySource::special, GLUT_KEY_NUM_LOCK, ctrl_held},
+        PressCase{"Pause", KeySource::system, system_pause, no_mods},
+        PressCase{"Scroll Lock", KeySource::system, system_scroll_lock, no_mods},
+        PressCase{"Caps Lock", KeySource::system, system_other, no_mods}),
     testing_support::NameFromWhat());
 
 TEST_F(Backend, EndKeyInAPauseEndsTheProgram) {

@@ -73,18 +73,19 @@ const std::string fffd = "\xEF\xBF\xBD";
 INSTANTIATE_TEST_SUITE_P(
     Names, BoxText,
     ::testing::Values(
-        BoxTextCase{"ASCII stays", "Unhandled Error #53 - moorkeep", "Unhandled Error #53 - moorkeep",
-                    "Unhandled Error #53 - moorkeep"},
+        BoxTextCase{"ASCII stays", "Unhandled Error #53 - moorkeep",
+                    "Unhandled Error #53 - moorkeep", "Unhandled Error #53 - moorkeep"},
         BoxTextCase{"two byte letter", "m\xC3\xB6rkeep", "m\xC3\xB6rkeep", "m?rkeep"},
         BoxTextCase{"three and four byte characters", "\xE2\x82\xAC \xF0\x9F\x98\x80",
                     "\xE2\x82\xAC \xF0\x9F\x98\x80", "? ?"},
         BoxTextCase{"lone bytes", "moor\xFF\x80keep", "moor" + fffd + fffd + "keep", "moor??keep"},
         BoxTextCase{"sequence cut short in the middle", "a\xE2\x82z", "a" + fffd + "z", "a?z"},
         BoxTextCase{"sequence cut short at the end", "a\xF0\x9F\x98", "a" + fffd, "a?"},
-        BoxTextCase{"overlong slash", "\xC0\xAF\xE0\x80\xAF", fffd + fffd + fffd + fffd + fffd, "?????"},
+        BoxTextCase{"overlong slash", "\xC0\xAF\xE0\x80\xAF", fffd + fffd + fffd + fffd + fffd,
+                    "?????"},
         BoxTextCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, "???"},
-        BoxTextCase{"above the last code point", "\xF4\x90\x80\x80",
-                    fffd + fffd + fffd + fffd, "????"},
+        BoxTextCase{"above the last code point", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd,
+                    "????"},
         BoxTextCase{"last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "?"}),
     testing_support::NameFromWhat());
 
@@ -110,11 +111,17 @@ TEST_P(LocaleOfTheBox, IsUtf8OrNot) {
         const char* old = std::getenv(names[i]);
         had[i] = old != nullptr;
         if (old) saved[i] = old;
-        if (values[i]) setenv(names[i], values[i], 1); else unsetenv(names[i]);
+        if (values[i])
+            setenv(names[i], values[i], 1);
+        else
+            unsetenv(names[i]);
     }
     const bool utf8 = locale_is_utf8();
     for (int i = 0; i < 3; ++i)
-        if (had[i]) setenv(names[i], saved[i].c_str(), 1); else unsetenv(names[i]);
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
     EXPECT_EQ(utf8, c.utf8);
 }
 
@@ -125,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"LC_CTYPE over LANG", nullptr, "C", "C.UTF-8", false},
                       LocaleCase{"LC_ALL over the rest", "C", "C.UTF-8", "C.UTF-8", false},
                       LocaleCase{"LC_ALL UTF-8", "C.UTF-8", "C", "C", true},
-                      LocaleCase{"a locale that is not there", "xx_YY.UTF-8", nullptr, nullptr, false}),
+                      LocaleCase{"a locale that is not there", "xx_YY.UTF-8", nullptr, nullptr,
+                                 false}),
     testing_support::NameFromWhat());
 
 // A stand-in for zenity: writes each argument it got, NUL-separated, and
@@ -182,7 +190,8 @@ TEST_F(FakeBox, MessageArrivesAsPlainTextWithNoShellInBetween) {
 // quietly on a full disk.
 TEST_F(FakeBox, StartsWithDefaultSignalsAndNoneBlocked) {
     write_program("exec cat /proc/self/status > '" + received.string() + "'");
-    struct sigaction ignore {}, old_pipe {}, old_xfsz {};
+    struct sigaction ignore {
+    }, old_pipe{}, old_xfsz{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old_pipe);
     sigaction(SIGXFSZ, &ignore, &old_xfsz);
@@ -224,12 +233,13 @@ TEST_P(BoxAnswer, ComesFromTheExitStatus) {
         << GetParam().script;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, BoxAnswer,
-    ::testing::Values(StatusCase{"yes", "exit 0", Answer::yes}, StatusCase{"no", "exit 1", Answer::no},
-                      StatusCase{"another status", "exit 5", Answer::unavailable},
-                      StatusCase{"killed", "kill -9 $$", Answer::unavailable}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Statuses, BoxAnswer,
+                         ::testing::Values(StatusCase{"yes", "exit 0", Answer::yes},
+                                           StatusCase{"no", "exit 1", Answer::no},
+                                           StatusCase{"another status", "exit 5",
+                                                      Answer::unavailable},
+                                           StatusCase{"killed", "kill -9 $$", Answer::unavailable}),
+                         testing_support::NameFromWhat());
 
 TEST(RunQuestion, MissingProgramIsUnavailable) {
     EXPECT_EQ(run_question({"moorkeep-no-such-box-program"}), Answer::unavailable);
@@ -255,8 +265,8 @@ TEST_P(KilledWithTheBoxOpen, ClosesTheBox) {
     const int signal_number = GetParam();
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const fs::path pid_file = dir / "box.pid";
-    write_program("echo $$ > '" + pid_file.string() + ".new'\nmv '" + pid_file.string() + ".new' '" +
-                  pid_file.string() + "'\nexec sleep 60");
+    write_program("echo $$ > '" + pid_file.string() + ".new'\nmv '" + pid_file.string() +
+                  ".new' '" + pid_file.string() + "'\nexec sleep 60");
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
@@ -285,7 +295,8 @@ TEST_P(KilledWithTheBoxOpen, ClosesTheBox) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KilledWithTheBoxOpen, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
+INSTANTIATE_TEST_SUITE_P(Signals, KilledWithTheBoxOpen,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGKILL),
                          testing_support::NameFromSignal());
 
 // With no display the error goes to standard error and the game goes on.
@@ -310,7 +321,10 @@ TEST(AskContinueBox, UnreachableDisplayGoesOn) {
     ::testing::internal::CaptureStderr();
     const bool go_on = ask_continue_box("Unhandled Error #70 moorkeep", "Permission denied");
     ::testing::internal::GetCapturedStderr();
-    if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
+    if (old)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
     EXPECT_TRUE(go_on);
 }
 

@@ -75,8 +75,10 @@ public:
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::memcpy(address.sun_path + 1, path.data(), path.size());  // abstract: starts with NUL
-            const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            std::memcpy(address.sun_path + 1, path.data(),
+                        path.size());  // abstract: starts with NUL
+            const socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
             if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
                 listen(listener_, 8) == 0) {
                 display_ = ":" + std::to_string(n);
@@ -104,7 +106,8 @@ private:
             if (read(client, head, sizeof head) == sizeof head && head[0] == 'l') {
                 const unsigned name = head[6] | head[7] << 8, data = head[8] | head[9] << 8;
                 if (read_all(client, (name + 3) / 4 * 4 + (data + 3) / 4 * 4) &&
-                    write(client, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size())) {
+                    write(client, reply.data(), reply.size()) ==
+                        static_cast<ssize_t>(reply.size())) {
                     std::uint8_t request[4];
                     (void)!read(client, request, sizeof request);  // the first request
                 }
@@ -144,7 +147,8 @@ class GameThreadFindsTheLoss : public ::testing::TestWithParam<LossCase> {};
         while (!backend.stop_requested()) std::this_thread::sleep_for(1ms);
     }
     (void)!write(ready_fd, "r", 1);
-    ask_continue_box("Unhandled Error #53 - moorkeep", "Line 3 in main module\nBad file mode\n\nContinue?");
+    ask_continue_box("Unhandled Error #53 - moorkeep",
+                     "Line 3 in main module\nBad file mode\n\nContinue?");
     _exit(99);  // the box's display check came back
 }
 
@@ -176,20 +180,23 @@ TEST_P(GameThreadFindsTheLoss, EndsTheProgramAtOnceWithCodeOne) {
     pid_t done = 0;
     while ((done = waitpid(child, &status, WNOHANG)) == 0 && clock_type::now() - opened < 5s)
         std::this_thread::sleep_for(1ms);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - opened);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - opened);
     if (done == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
     std::string err;
     char buf[512];
-    for (ssize_t n; (n = read(output[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(output[0], buf, sizeof buf)) > 0;)
+        err.append(buf, static_cast<std::size_t>(n));
     close(ready[0]);
     close(output[0]);
 
     ASSERT_TRUE(got_ready) << c.what << "\n" << err;
     ASSERT_EQ(done, child) << c.what << ": still running after 5 s\n" << err;
-    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status) << "\n" << err;
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status) << "\n"
+                                   << err;
     EXPECT_EQ(WEXITSTATUS(status), 1) << c.what << "\n" << err;
     // Ours, not Xlib's own end, which exits with 1 too.
     const std::string message = "the connection to the X server was lost";
@@ -201,11 +208,10 @@ TEST_P(GameThreadFindsTheLoss, EndsTheProgramAtOnceWithCodeOne) {
     EXPECT_LT(ms.count(), 1000) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Finders, GameThreadFindsTheLoss,
-    ::testing::Values(LossCase{"the game thread alone", false},
-                      LossCase{"the game thread after the window", true}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Finders, GameThreadFindsTheLoss,
+                         ::testing::Values(LossCase{"the game thread alone", false},
+                                           LossCase{"the game thread after the window", true}),
+                         testing_support::NameFromWhat());
 
 }  // namespace
 }  // namespace platform::desktop

@@ -12,8 +12,8 @@ namespace {
 
 TEST(DisplayCycle, StepsThroughAllFiveStatesBackToTheWindow) {
     using M = DisplayMode;
-    const M order[] = {M::window, M::stretched, M::stretched_smooth, M::square,
-                       M::square_smooth, M::window};
+    const M order[] = {M::window, M::stretched,     M::stretched_smooth,
+                       M::square, M::square_smooth, M::window};
     for (int i = 0; i + 1 < 6; ++i) EXPECT_EQ(next_mode(order[i]), order[i + 1]) << i;
     EXPECT_FALSE(is_full_screen(M::window));
     EXPECT_FALSE(is_smoothed(M::stretched));
@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"square at exactly four", M::square, 1280, 800, {0, 0, 1280, 800}},
         ViewCase{"square at exactly one", M::square, 320, 200, {0, 0, 320, 200}},
         ViewCase{"square one short of two", M::square, 639, 399, {159, 99, 320, 200}},
-        ViewCase{"square wide enough for two but not high", M::square, 640, 399, {160, 99, 320, 200}},
+        ViewCase{
+            "square wide enough for two but not high", M::square, 640, 399, {160, 99, 320, 200}},
         ViewCase{"square odd margins", M::square, 963, 603, {1, 1, 960, 600}},
         ViewCase{"square one over two", M::square, 641, 401, {0, 0, 640, 400}},
         // Smoothed: as large as fits at 320:200.
@@ -133,15 +134,15 @@ TEST_P(AltEnterBurst, EndsWithTheWindowAndThePictureInTheStateReached) {
     EXPECT_FALSE(window.pending);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presses, AltEnterBurst,
-    ::testing::Values(BurstCase{"one press", 1, 1}, BurstCase{"to the window at once", 4, 1},
-                      BurstCase{"back to stretched at once", 5, 1},
-                      BurstCase{"to smoothed through the window", 6, 1},
-                      BurstCase{"twice round and on", 13, 1},
-                      BurstCase{"as fast as the window switches", 9, 30},
-                      BurstCase{"a little slower than the window", 11, 45}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Presses, AltEnterBurst,
+                         ::testing::Values(BurstCase{"one press", 1, 1},
+                                           BurstCase{"to the window at once", 4, 1},
+                                           BurstCase{"back to stretched at once", 5, 1},
+                                           BurstCase{"to smoothed through the window", 6, 1},
+                                           BurstCase{"twice round and on", 13, 1},
+                                           BurstCase{"as fast as the window switches", 9, 30},
+                                           BurstCase{"a little slower than the window", 11, 45}),
+                         testing_support::NameFromWhat());
 
 TEST(DisplaySwitchSettling, AChangeThatKeepsTheSizeCountsAsDoneAfterAWhile) {
     DisplaySwitch display(640, 400);
@@ -179,7 +180,7 @@ TEST_P(FullScreenChangeShows, WhenEitherSideChanges) {
     // And back: asked from the size the window now has.
     if (!c.shown) return;
     EXPECT_EQ(display.cycle(20), DisplaySwitch::Ask::nothing);  // stretched and smoothed
-    for (int i = 0; i < 3; ++i) display.cycle(30 + i);            // on to the window
+    for (int i = 0; i < 3; ++i) display.cycle(30 + i);          // on to the window
     EXPECT_TRUE(display.switching());
     EXPECT_EQ(display.resized(c.w, c.h, 40), DisplaySwitch::Ask::nothing);
     EXPECT_TRUE(display.switching()) << "the size it left full screen from";
@@ -188,13 +189,12 @@ TEST_P(FullScreenChangeShows, WhenEitherSideChanges) {
     EXPECT_EQ(display.shown(), DisplayMode::window);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FullScreenChangeShows,
-    ::testing::Values(ShownCase{"both sides", 1280, 800, true},
-                      ShownCase{"only the width", 1280, 400, true},
-                      ShownCase{"only the height", 640, 800, true},
-                      ShownCase{"neither", 640, 400, false}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenChangeShows,
+                         ::testing::Values(ShownCase{"both sides", 1280, 800, true},
+                                           ShownCase{"only the width", 1280, 400, true},
+                                           ShownCase{"only the height", 640, 800, true},
+                                           ShownCase{"neither", 640, 400, false}),
+                         testing_support::NameFromWhat());
 
 }  // namespace
 }  // namespace platform::desktop

@@ -27,7 +27,8 @@ inline Bytes read_bytes(const std::filesystem::path& path) {
 
 inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes asset_bytes(const char* name) {
@@ -36,7 +37,8 @@ inline Bytes asset_bytes(const char* name) {
 
 // One whole Ogg page at `at`: its length, or 0 when none starts there.
 inline std::size_t page_length(const Bytes& b, std::size_t at) {
-    if (at + 27 > b.size() || b[at] != 'O' || b[at + 1] != 'g' || b[at + 2] != 'g' || b[at + 3] != 'S')
+    if (at + 27 > b.size() || b[at] != 'O' || b[at + 1] != 'g' || b[at + 2] != 'g' ||
+        b[at + 3] != 'S')
         return 0;
     const std::size_t segments = b[at + 26];
     if (at + 27 + segments > b.size()) return 0;
@@ -54,7 +56,8 @@ inline std::int64_t page_granule(const Bytes& b, std::size_t at) {
 // A tone of `seconds` through libvorbisenc, each channel its own pitch,
 // as one logical stream with serial number `serial`; with
 // `packets_per_page`, a page is ended after that many packets.
-inline Bytes encoded(int channels, long rate, double seconds, int serial = 1, int packets_per_page = 0) {
+inline Bytes encoded(int channels, long rate, double seconds, int serial = 1,
+                     int packets_per_page = 0) {
     Bytes out;
     int in_page = 0;
     vorbis_info vi;
@@ -105,8 +108,9 @@ inline Bytes encoded(int channels, long rate, double seconds, int serial = 1, in
         float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
         for (int c = 0; c < channels; ++c)
             for (long i = 0; i < n; ++i)
-                buffer[c][i] = 0.5f * static_cast<float>(std::sin(
-                    2 * M_PI * (200.0 + 150.0 * c) * static_cast<double>(at + i) / rate));
+                buffer[c][i] =
+                    0.5f * static_cast<float>(std::sin(2 * M_PI * (200.0 + 150.0 * c) *
+                                                       static_cast<double>(at + i) / rate));
         vorbis_analysis_wrote(&vd, static_cast<int>(n));
         blocks_out();
     }

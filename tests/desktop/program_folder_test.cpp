@@ -69,11 +69,11 @@ protected:
 
 struct PlaceCase {
     const char* what;
-    bool link;                 // the link reads top/bin/moorkeep
-    bool known;                // the program's file can be looked at
+    bool link;   // the link reads top/bin/moorkeep
+    bool known;  // the program's file can be looked at
     const char* exec_path;
     const char* argv0;
-    const char* found;         // the folder found, relative to top; null for none
+    const char* found;  // the folder found, relative to top; null for none
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.what; }
@@ -100,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"the link", true, true, "elsewhere/moorkeep", "elsewhere/moorkeep", "bin"},
         PlaceCase{"the link without the program file known", true, false, "", "", "bin"},
         PlaceCase{"no link, the start path", false, true, "bin/moorkeep", "x", "bin"},
-        PlaceCase{"no link, the start path through dot dot", false, true,
-                  "other/../bin/moorkeep", "", "bin"},
-        PlaceCase{"no link, the start path a link to the program", false, true,
-                  "links/moorkeep", "", "bin"},
+        PlaceCase{"no link, the start path through dot dot", false, true, "other/../bin/moorkeep",
+                  "", "bin"},
+        PlaceCase{"no link, the start path a link to the program", false, true, "links/moorkeep",
+                  "", "bin"},
         PlaceCase{"no link, the start path a link to a link", false, false, "again", "", "bin"},
         PlaceCase{"no link, the start path a link loop", false, false, "loop", "", nullptr},
         PlaceCase{"no link, the start path with the program file unknown", false, false,
@@ -111,10 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"no link, the start path names another file, argv0", false, true,
                   "other/moorkeep", "bin/moorkeep", "bin"},
         PlaceCase{"no link, no start path, argv0", false, true, "", "bin/moorkeep", "bin"},
-        PlaceCase{"no link, argv0 names another file", false, true, "", "other/moorkeep",
+        PlaceCase{"no link, argv0 names another file", false, true, "", "other/moorkeep", nullptr},
+        PlaceCase{"no link, argv0 with the program file unknown", false, false, "", "bin/moorkeep",
                   nullptr},
-        PlaceCase{"no link, argv0 with the program file unknown", false, false, "",
-                  "bin/moorkeep", nullptr},
         PlaceCase{"no link, argv0 without a folder", false, true, "", "moorkeep", nullptr},
         PlaceCase{"no link, a start path to no file", false, false, "bin/gone", "", nullptr},
         PlaceCase{"no link, a start path to a folder", false, false, "bin", "", nullptr},

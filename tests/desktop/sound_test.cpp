@@ -154,8 +154,9 @@ TEST(SoundFiles, AllTenDecodeToShortMonoSoundsThatAreNotSilent) {
         const double seconds = static_cast<double>(pcm.frames()) / pcm.rate;
         EXPECT_GE(seconds, w.min_s) << w.name;
         EXPECT_LE(seconds, w.max_s) << w.name;
-        const auto loudest = std::max_element(pcm.samples.begin(), pcm.samples.end(),
-                                              [](int a, int b) { return std::abs(a) < std::abs(b); });
+        const auto loudest =
+            std::max_element(pcm.samples.begin(), pcm.samples.end(),
+                             [](int a, int b) { return std::abs(a) < std::abs(b); });
         EXPECT_GT(std::abs(*loudest), 3000) << w.name;
         EXPECT_LT(std::abs(*loudest), 32767) << w.name << " clips";
     }
@@ -261,10 +262,10 @@ TEST(SoundOutput, StopAllSilencesEverything) {
 // The restart and loop rules, read from the source's own state.
 struct RuleCase {
     const char* what;
-    bool first_loops;   // the sound was started with loop (else play)
-    char second;        // 'p' play, 'l' loop, 's' stop, then the state is read
+    bool first_loops;  // the sound was started with loop (else play)
+    char second;       // 'p' play, 'l' loop, 's' stop, then the state is read
     bool playing, looping;
-    bool restarted;     // position back near the start
+    bool restarted;  // position back near the start
     friend std::ostream& operator<<(std::ostream& o, const RuleCase& c) { return o << c.what; }
 };
 
@@ -276,7 +277,10 @@ TEST_P(SoundRules, Apply) {
     ASSERT_TRUE(engine.wait_for_output(5s));
     const auto h = engine.open(asset("house.ogg"));
     ASSERT_GT(h, 0);
-    if (c.first_loops) engine.loop(h); else engine.play(h);
+    if (c.first_loops)
+        engine.loop(h);
+    else
+        engine.play(h);
     std::this_thread::sleep_for(400ms);
     ASSERT_GT(engine.state(h).seconds, 0.2) << "the sound did not advance";
     switch (c.second) {
@@ -364,8 +368,9 @@ TEST(SoundFiles, DamagedFilesAreSilenceAndTheGoodOnesStillPlay) {
     add("fuse-mended.ogg", fuzz_targets::with_page_checksums(lie.data(), lie.size()));
     add("long.ogg", longer_than_the_bound());
     // Kept fuzz inputs that crashed, overran or hung the old decoder.
-    for (const char* name : {"stb_vorbis_heap_overflow_comment_list", "stb_vorbis_segfault_comment_list",
-                             "stb_vorbis_abort_bad_free", "stb_vorbis_hang"}) {
+    for (const char* name :
+         {"stb_vorbis_heap_overflow_comment_list", "stb_vorbis_segfault_comment_list",
+          "stb_vorbis_abort_bad_free", "stb_vorbis_hang"}) {
         const auto bytes = read_bytes(fs::path(MOORKEEP_FUZZ_INPUTS) / "sound_file_decode" / name);
         ASSERT_FALSE(bytes.empty()) << name;
         add(name, fuzz_targets::with_page_checksums(bytes.data(), bytes.size()));
@@ -382,7 +387,8 @@ TEST(SoundFiles, DamagedFilesAreSilenceAndTheGoodOnesStillPlay) {
         }
         EXPECT_TRUE(wait_until_no_instances(engine));
         std::this_thread::sleep_for(300ms);
-        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
 
         const auto hit = engine.open(asset("hit.ogg"));
         ASSERT_GT(hit, 0);
@@ -414,30 +420,26 @@ protected:
     void SetUp() override {
         path = scratch / "odd.ogg";
         switch (GetParam().kind) {
-            case OddFile::fifo:
-                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                break;
+            case OddFile::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
             case OddFile::fifo_with_a_sound: {
                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
                 writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // stays open: no end of file
                 ASSERT_GE(writer, 0);
                 const auto bytes = read_bytes(asset("hit.ogg"));
-                ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                ASSERT_EQ(::write(writer, bytes.data(), bytes.size()),
+                          static_cast<ssize_t>(bytes.size()));
                 break;
             }
-            case OddFile::folder:
-                fs::create_directory(path);
-                break;
-            case OddFile::device:
-                fs::create_symlink("/dev/zero", path);
-                break;
+            case OddFile::folder: fs::create_directory(path); break;
+            case OddFile::device: fs::create_symlink("/dev/zero", path); break;
             case OddFile::socket: {
                 listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
                 sockaddr_un address{};
                 address.sun_family = AF_UNIX;
                 ASSERT_LT(path.string().size(), sizeof address.sun_path);
                 std::strcpy(address.sun_path, path.c_str());
-                ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address),
+                          0);
                 ASSERT_EQ(::listen(listener, 1), 0);
                 break;
             }
@@ -531,7 +533,8 @@ TEST_P(LateSoundFiles, AreHeardOnceTheyAreThere) {
             EXPECT_EQ(engine.open(path.string()), 0);
         }
         std::this_thread::sleep_for(200ms);
-        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
 
         fs::copy_file(asset("hit.ogg"), path, fs::copy_options::overwrite_existing);
         if (c.by_name) {
@@ -553,13 +556,12 @@ TEST_P(LateSoundFiles, AreHeardOnceTheyAreThere) {
     EXPECT_GT(peak(out, heard_from, out.size()), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PutBack, LateSoundFiles,
-    ::testing::Values(LateCase{"missing_then_opened", false, false},
-                      LateCase{"missing_then_played_by_name", false, true},
-                      LateCase{"damaged_then_opened", true, false},
-                      LateCase{"damaged_then_played_by_name", true, true}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(PutBack, LateSoundFiles,
+                         ::testing::Values(LateCase{"missing_then_opened", false, false},
+                                           LateCase{"missing_then_played_by_name", false, true},
+                                           LateCase{"damaged_then_opened", true, false},
+                                           LateCase{"damaged_then_played_by_name", true, true}),
+                         testing_support::NameFromWhat());
 
 // ---- An output that comes late, or never --------------------------------------
 
@@ -591,7 +593,9 @@ struct Gate {
 };
 
 SoundEngine::OutputOpener held_output(const std::shared_ptr<Gate>& gate) {
-    return [gate] { return gate->wait() ? SoundEngine::open_default_output() : SoundEngine::Output{}; };
+    return [gate] {
+        return gate->wait() ? SoundEngine::open_default_output() : SoundEngine::Output{};
+    };
 }
 
 TEST(LateOutput, HoldsNeitherTheEngineStartNorItsEnd) {
@@ -766,7 +770,8 @@ TEST_P(ReplacedFile, IsHeardAsTheNewFile) {
             engine.play_file(path.string());
             ASSERT_TRUE(wait_until_no_instances(engine));
             fs::copy_file(asset("hit.ogg"), path, fs::copy_options::overwrite_existing);
-            quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
             engine.play_file(path.string());
             ASSERT_TRUE(wait_until_no_instances(engine));
         } else {
@@ -776,7 +781,8 @@ TEST_P(ReplacedFile, IsHeardAsTheNewFile) {
             const auto after = engine.open(path.string());
             ASSERT_GT(after, 0);
             play_to_end(before);  // still the second of silence
-            quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
             play_to_end(after);
         }
         std::this_thread::sleep_for(100ms);
@@ -784,12 +790,15 @@ TEST_P(ReplacedFile, IsHeardAsTheNewFile) {
     const auto out = read_output();
     const std::size_t heard_from = samples(quiet) - samples(150ms);
     ASSERT_GT(out.size(), heard_from);
-    EXPECT_LT(peak(out, 0, heard_from), silence) << "the old decode or the new file was heard too early";
+    EXPECT_LT(peak(out, 0, heard_from), silence)
+        << "the old decode or the new file was heard too early";
     EXPECT_GT(peak(out, heard_from, out.size()), 0.05f) << "the new file was not heard";
 }
 
 INSTANTIATE_TEST_SUITE_P(Played, ReplacedFile, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "by_name" : "by_handle"); });
+                         [](const auto& info) {
+                             return std::string(info.param ? "by_name" : "by_handle");
+                         });
 
 // Removed after it was opened: silence by name and to a new open, while the
 // handle keeps its sound (its buffer outlives the name's decode).
@@ -809,7 +818,8 @@ TEST(ChangingFiles, ARemovedFileIsSilenceButItsHandleKeepsItsSound) {
         engine.play_file(path.string());
         ASSERT_TRUE(wait_until_no_instances(engine));
         std::this_thread::sleep_for(300ms);
-        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
         engine.play(h);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (engine.state(h).playing && std::chrono::steady_clock::now() < deadline)
@@ -860,7 +870,8 @@ TEST(MemoryShort, ASoundThatCannotBeHadIsSilenceAndTheRestGoesOn) {
     ASSERT_GT(small, 0);
     engine.play(small);
     EXPECT_TRUE(engine.state(small).playing);
-    EXPECT_GT(engine.open(asset("house.ogg")), 0) << "a sound refused for memory is had once there is some";
+    EXPECT_GT(engine.open(asset("house.ogg")), 0)
+        << "a sound refused for memory is had once there is some";
     // A failed decode stands for the unchanged file, whatever made it fail.
     EXPECT_EQ(engine.open(long_sound.string()), 0);
     ASSERT_TRUE(wait_until_no_instances(engine));

@@ -23,8 +23,8 @@ TEST(WriteSignals, ErrorBoxTextToAStandardErrorNobodyReadsReturns) {
         ::close(ends[0]);
         ::dup2(ends[1], STDERR_FILENO);
         ::unsetenv("DISPLAY");  // the box's text on standard error, then on
-        const bool goes_on = ask_continue_box("Unhandled Error #75 moorkeep",
-                                              "Line 1 in main module\nContinue?");
+        const bool goes_on =
+            ask_continue_box("Unhandled Error #75 moorkeep", "Line 1 in main module\nContinue?");
         ::_exit(goes_on ? 0 : 11);
     }
     ASSERT_GT(child, 0);

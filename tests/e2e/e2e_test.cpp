@@ -65,7 +65,8 @@ struct Process {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
         std::vector<std::string> env_strings;
@@ -86,7 +87,8 @@ struct Process {
         for (auto& s : argv_copy) args.push_back(s.data());
         args.push_back(nullptr);
         Process p;
-        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env_list.data()) != 0) p.pid = 0;
+        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env_list.data()) != 0)
+            p.pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         return p;
     }
@@ -133,9 +135,9 @@ struct Shot {
     // The colour at the centre of virtual pixel (x, y), shown at `k` screen
     // pixels to one from the top left.
     platform::Rgb at(int x, int y, int k = scale) const {
-        const std::size_t i =
-            (static_cast<std::size_t>(y * k + k / 2 + origin_y) * root_width + x * k + k / 2 +
-             origin_x) * 3;
+        const std::size_t i = (static_cast<std::size_t>(y * k + k / 2 + origin_y) * root_width +
+                               x * k + k / 2 + origin_x) *
+                              3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
     // Where the picture's top left is on the screen (a window that freeglut
@@ -232,7 +234,8 @@ protected:
         xvfb = Process{};
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        const std::string size = std::to_string(root_width) + "x" + std::to_string(root_height) + "x24";
+        const std::string size =
+            std::to_string(root_width) + "x" + std::to_string(root_height) + "x24";
         // Xvfb chooses a free display number itself and writes it to fd 3.
         xvfb = Process::start({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"},
                               "", dir / "xvfb.log", fds[1]);
@@ -279,8 +282,8 @@ protected:
     }
 
     // Takes pictures until one satisfies `good`; the last picture taken.
-    Shot wait_for_picture(const std::function<bool(const Shot&)>& good,
-                          std::chrono::seconds limit, bool* met) {
+    Shot wait_for_picture(const std::function<bool(const Shot&)>& good, std::chrono::seconds limit,
+                          bool* met) {
         const auto deadline = clock_type::now() + limit;
         Shot s;
         *met = false;
@@ -306,7 +309,8 @@ protected:
         const long want = colour.r << 16 | colour.g << 8 | colour.b;
         const auto deadline = clock_type::now() + limit;
         while (clock_type::now() < deadline && game.running()) {
-            if (root_pixel(display, x * scale + scale / 2, y * scale + scale / 2) == want) return true;
+            if (root_pixel(display, x * scale + scale / 2, y * scale + scale / 2) == want)
+                return true;
             std::this_thread::sleep_for(2ms);
         }
         return false;
@@ -347,11 +351,13 @@ protected:
         ASSERT_TRUE(key("Pause"));
         bool met = false;
         Shot previous = shot();
-        wait_for_picture([&](const Shot& now) {
-            const bool still = now.rgb == previous.rgb;
-            previous = now;
-            return still;
-        }, 10s, &met);
+        wait_for_picture(
+            [&](const Shot& now) {
+                const bool still = now.rgb == previous.rgb;
+                previous = now;
+                return still;
+            },
+            10s, &met);
         ASSERT_TRUE(met) << "the picture did not stand still after Pause";
     }
 
@@ -361,7 +367,8 @@ protected:
         const auto killed = clock_type::now();
         if (::kill(xvfb.pid, SIGKILL) != 0) return std::nullopt;
         const auto code = game.wait_exit(limit);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
         if (code) return ms;
         game.kill_now();
         return std::nullopt;
@@ -440,7 +447,8 @@ TEST_F(LiveGame, TitleScreenFillsTheScreenPixelForPixel) {
     const platform::Pixels title = title_reference();
     start_game();
     bool met = false;
-    const Shot s = wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+    const Shot s =
+        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
     ASSERT_TRUE(s.ok()) << "no picture could be taken";
     EXPECT_TRUE(met) << mismatches(s, title, 0, platform::screen_height)
                      << " virtual pixels differ; top left:\n"
@@ -467,7 +475,8 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
         ASSERT_TRUE(key("1"));
         // The first game picture: the green of the start room, watched one
         // pixel at a time so that Pause follows it closely.
-        ASSERT_TRUE(wait_for_pixel(160, 190, pal[2], 15s)) << "no game picture after \"1\"\n" << log();
+        ASSERT_TRUE(wait_for_pixel(160, 190, pal[2], 15s)) << "no game picture after \"1\"\n"
+                                                           << log();
         pause_game();
         previous = shot();
 
@@ -489,7 +498,8 @@ TEST_F(LiveGame, NewGameShowsTheStatusDisplayAndTheHeroThenPauseHoldsIt) {
         return [&, x](const Shot& now) { return hero_art(now, x, 100, 4) == rows(hero_right); };
     };
     wait_for_picture(at(101), 10s, &met);
-    EXPECT_TRUE(met) << "the hero never faced right at (101, 100)\n" << art(previous, 96, 96, 12, 12);
+    EXPECT_TRUE(met) << "the hero never faced right at (101, 100)\n"
+                     << art(previous, 96, 96, 12, 12);
     wait_for_picture(at(102), 1s, &met);
     EXPECT_FALSE(met) << "the key that ended the pause moved the hero too";
 }
@@ -512,7 +522,8 @@ TEST_F(LiveGame, AltEnterCyclesTheDisplayStates) {
         {"stretched and smoothed", [](const Shot& s) { return s.blended() > 500; }},
         {"square pixels", [&](const Shot& s) { return shows_title(s, title); }},
         {"square and smoothed", [](const Shot& s) { return s.blended() > 500; }},
-        {"the window", [&](const Shot& s) {
+        {"the window",
+         [&](const Shot& s) {
              // Twice the size at the top left, black beyond it.
              return mismatches(s, title, 0, platform::screen_height, 2) == 0 &&
                     same(s.at(200, 150), platform::Rgb{0, 0, 0});
@@ -557,14 +568,13 @@ TEST_P(EndsOfTheProgram, ExitWithCodeZero) {
     EXPECT_EQ(*code, 0) << c.what << "\n" << log();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, EndsOfTheProgram,
-    ::testing::Values(EndCase{"closing the window in the menu", "", false},
-                      EndCase{"closing the window in the game", "", true},
-                      EndCase{"Alt+F4", "alt+F4", false},
-                      EndCase{"Ctrl+Break", "ctrl+Pause", true},
-                      EndCase{"Ctrl+Scroll Lock", "ctrl+Scroll_Lock", false}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Ways, EndsOfTheProgram,
+                         ::testing::Values(EndCase{"closing the window in the menu", "", false},
+                                           EndCase{"closing the window in the game", "", true},
+                                           EndCase{"Alt+F4", "alt+F4", false},
+                                           EndCase{"Ctrl+Break", "ctrl+Pause", true},
+                                           EndCase{"Ctrl+Scroll Lock", "ctrl+Scroll_Lock", false}),
+                         testing_support::NameFromWhat());
 
 // ---- Ending a pause --------------------------------------------------------------
 
@@ -613,16 +623,17 @@ TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
         took = lose_display(lost_display_end);
     }
     ASSERT_TRUE(took.has_value()) << c.what << ": still running " << lost_display_end.count()
-                                  << " ms after the X server went, three times\n" << log();
+                                  << " ms after the X server went, three times\n"
+                                  << log();
     EXPECT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
     EXPECT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
     RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    When, LostDisplay,
-    ::testing::Values(LostCase{"in the menu", false}, LostCase{"in the game", true}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(When, LostDisplay,
+                         ::testing::Values(LostCase{"in the menu", false},
+                                           LostCase{"in the game", true}),
+                         testing_support::NameFromWhat());
 
 // ---- The error box ------------------------------------------------------------------
 
@@ -666,8 +677,8 @@ protected:
         ASSERT_TRUE(key("2"));
         FoundWindow w;
         const auto deadline = clock_type::now() + 30s;
-        while (!(w = find_window(display, "Unhandled Error #")).found && clock_type::now() < deadline &&
-               game.running())
+        while (!(w = find_window(display, "Unhandled Error #")).found &&
+               clock_type::now() < deadline && game.running())
             std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(w.found) << "no error box\n" << log();
         // The name the program was started by, not the removed file's link.
@@ -685,7 +696,8 @@ protected:
         while (box > 0 && clock_type::now() < deadline) {
             const pid_t r = waitpid(box, nullptr, WNOHANG);
             // ECHILD: the game itself had already taken the box's end.
-            if (r == box || (r < 0 && errno == ECHILD && !fs::exists("/proc/" + std::to_string(box))))
+            if (r == box ||
+                (r < 0 && errno == ECHILD && !fs::exists("/proc/" + std::to_string(box))))
                 box = 0;
             else
                 std::this_thread::sleep_for(10ms);
@@ -738,7 +750,8 @@ TEST_F(ErrorBox, LostDisplayWithTheBoxOpenEndsTheProgramWithCodeOne) {
         took = lose_display(lost_display_end);
     }
     ASSERT_TRUE(took.has_value()) << "still running " << lost_display_end.count()
-                                  << " ms after the X server went, three times\n" << log();
+                                  << " ms after the X server went, three times\n"
+                                  << log();
     EXPECT_EQ(*game.exit_code, 1) << log();
     EXPECT_TRUE(box_gone(5s));
     RecordProperty("ms_to_end", static_cast<int>(took->count()));
@@ -765,19 +778,20 @@ TEST_P(ErrorBoxTitle, ShowsTheFileNameMadeSafe) {
     // "No" can be chosen: the box answers and the game ends.
     // (xdotool's own status is not 0 once the box has gone with the key.)
     run({"xdotool", "search", "--onlyvisible", "--name", "^Unhandled Error #", "windowfocus",
-         "--sync", "key", "--delay", "30", "Escape"}, display, dir / "xdotool.log");
+         "--sync", "key", "--delay", "30", "Escape"},
+        display, dir / "xdotool.log");
     const auto code = game.wait_exit(10s);
     ASSERT_TRUE(code.has_value()) << "the game went on after \"No\"\n" << log();
     EXPECT_EQ(*code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ErrorBoxTitle,
-    ::testing::Values(
-        BoxTitleCase{"bytes that are not UTF-8", "moor\xFF\xFEkeep", "C.UTF-8",
-                     " - moor\xEF\xBF\xBD\xEF\xBF\xBDkeep"},
-        BoxTitleCase{"UTF-8 under the C locale", "m\xC3\xB6rkeep", "C", " - m?rkeep"}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Names, ErrorBoxTitle,
+                         ::testing::Values(BoxTitleCase{"bytes that are not UTF-8",
+                                                        "moor\xFF\xFEkeep", "C.UTF-8",
+                                                        " - moor\xEF\xBF\xBD\xEF\xBF\xBDkeep"},
+                                           BoxTitleCase{"UTF-8 under the C locale",
+                                                        "m\xC3\xB6rkeep", "C", " - m?rkeep"}),
+                         testing_support::NameFromWhat());
 
 // ---- The window destroyed by another client ---------------------------------------
 
@@ -801,14 +815,16 @@ TEST_P(WindowDestroyed, EndsTheProgramWithCodeZero) {
     }
     const auto destroyed = clock_type::now();
     if (c.by_xdotool)
-        ASSERT_TRUE(run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowclose"}, display,
-                        dir / "xdotool.log"));
+        ASSERT_TRUE(run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowclose"},
+                        display, dir / "xdotool.log"));
     else
         ASSERT_TRUE(destroy_window(display, "Tarrow Moorkeep"));
     const auto code = game.wait_exit(2s);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - destroyed);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - destroyed);
     ASSERT_TRUE(code.has_value()) << c.what << ": still running " << ms.count()
-                                  << " ms after the window went\n" << log();
+                                  << " ms after the window went\n"
+                                  << log();
     EXPECT_EQ(*code, 0) << c.what << "\n" << log();
     if (c.box_open) {
         EXPECT_TRUE(box_gone(2s)) << c.what << ": the error box outlived the game";
@@ -848,8 +864,7 @@ TEST_P(HugeWindow, IsAskedBackAndThePictureShowsAgain) {
         ASSERT_TRUE(manager.active());
         ASSERT_TRUE(manager.resize("Tarrow Moorkeep", c.side, c.side));
         const auto held_until = clock_type::now() + 1s;
-        while (clock_type::now() < held_until && game.running())
-            std::this_thread::sleep_for(20ms);
+        while (clock_type::now() < held_until && game.running()) std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(game.running()) << c.what << ": the game ended at the huge size\n" << log();
     }
     FoundWindow w;
@@ -866,10 +881,10 @@ TEST_P(HugeWindow, IsAskedBackAndThePictureShowsAgain) {
     EXPECT_TRUE(game.running()) << c.what << "\n" << log();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, HugeWindow,
-    ::testing::Values(HugeCase{"32767 square", 32767}, HugeCase{"65535 square", 65535}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeWindow,
+                         ::testing::Values(HugeCase{"32767 square", 32767},
+                                           HugeCase{"65535 square", 65535}),
+                         testing_support::NameFromWhat());
 
 // ---- Alt+Enter faster than the window switches ----------------------------------
 
@@ -889,26 +904,29 @@ TEST_P(AltEnterBurst, EndsWithTheWindowAndThePictureInTheStateReached) {
     ASSERT_TRUE(keys(std::vector<std::string>(c.presses, "alt+Return"), 0));
     FoundWindow w;
     bool met = false;
-    const Shot s = wait_for_picture([&](const Shot& shot) {
-        w = find_window(display, "Tarrow Moorkeep");
-        if (!w.found || w.x < -1 || w.y < -1 || w.x + w.width > root_width ||
-            w.y + w.height > root_height)
-            return false;  // not (yet) where its picture can be sampled
-        Shot s = shot;
-        s.origin_x = w.x;
-        s.origin_y = w.y;
-        switch (c.ends) {
-            case BurstCase::window:
-                return w.width == 640 && w.height == 400 &&
-                       mismatches(s, title, 0, platform::screen_height, 2) == 0;
-            case BurstCase::full_smoothed:
-                return w.width == root_width && w.height == root_height && s.blended() > 500;
-        }
-        return false;
-    }, 10s, &met);
+    const Shot s = wait_for_picture(
+        [&](const Shot& shot) {
+            w = find_window(display, "Tarrow Moorkeep");
+            if (!w.found || w.x < -1 || w.y < -1 || w.x + w.width > root_width ||
+                w.y + w.height > root_height)
+                return false;  // not (yet) where its picture can be sampled
+            Shot s = shot;
+            s.origin_x = w.x;
+            s.origin_y = w.y;
+            switch (c.ends) {
+                case BurstCase::window:
+                    return w.width == 640 && w.height == 400 &&
+                           mismatches(s, title, 0, platform::screen_height, 2) == 0;
+                case BurstCase::full_smoothed:
+                    return w.width == root_width && w.height == root_height && s.blended() > 500;
+            }
+            return false;
+        },
+        10s, &met);
     EXPECT_TRUE(met) << c.what << ": window " << w.width << " x " << w.height << " at " << w.x
                      << ", " << w.y << ", " << s.blended() << " blended pixels\nat 4:\n"
-                     << art(s, 0, 0, 60, 20) << "at 2:\n" << art(s, 0, 0, 60, 20, 2);
+                     << art(s, 0, 0, 60, 20) << "at 2:\n"
+                     << art(s, 0, 0, 60, 20, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -946,7 +964,8 @@ protected:
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            if (server < 0 ||
+                ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
                 ::listen(server, 16) != 0)
                 ADD_FAILURE() << "no socket for the sound server";
             std::ofstream(conf) << "[general]\ndrivers=pulse\n";
@@ -965,15 +984,18 @@ TEST_P(SoundOutputs, TheTitleShowsAtOnceAndAWindowCloseEndsTheProgramPromptly) {
     const auto started = clock_type::now();
     start_at_title(MOORKEEP_BINARY, env);
     if (HasFatalFailure()) return;
-    const auto to_title = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
+    const auto to_title =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
     EXPECT_LT(to_title, 5s) << c.what << ": the title waited on the sound output";
     RecordProperty("ms_to_title", static_cast<int>(to_title.count()));
 
     ASSERT_TRUE(close_window());
     const auto closed = clock_type::now();
     const auto code = game.wait_exit(5s);
-    const auto to_end = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - closed);
-    ASSERT_TRUE(code.has_value()) << c.what << ": still running 5 s after the window closed\n" << log();
+    const auto to_end =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - closed);
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running 5 s after the window closed\n"
+                                  << log();
     EXPECT_EQ(*code, 0) << c.what << "\n" << log();
     RecordProperty("ms_to_end", static_cast<int>(to_end.count()));
 
@@ -987,11 +1009,10 @@ TEST_P(SoundOutputs, TheTitleShowsAtOnceAndAWindowCloseEndsTheProgramPromptly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Machines, SoundOutputs,
-    ::testing::Values(SoundMachine{"a sound server that never answers", true},
-                      SoundMachine{"no sound output", false}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Machines, SoundOutputs,
+                         ::testing::Values(SoundMachine{"a sound server that never answers", true},
+                                           SoundMachine{"no sound output", false}),
+                         testing_support::NameFromWhat());
 
 }  // namespace
 
@@ -1165,7 +1186,7 @@ TEST_F(LiveGame, ProgramDeeperThanPathMaxKeepsItsSaveBesideIt) {
            game.running())
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(deep.holds(deep.bottom(), "trmkp.dat")) << "no save file beside the program\n"
-                                                         << log();
+                                                        << log();
     EXPECT_FALSE(deep.holds(start, "trmkp.dat")) << "a save file where it started";
     game.kill_now();
 }

@@ -14,7 +14,8 @@ bool title_of(Display* d, Window w, std::string* title) {
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
                            XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
         const bool got = format == 8 && count > 0;
         if (got) title->assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -145,7 +146,8 @@ long root_pixel(const std::string& display, int x, int y) {
             while (!(mask & 1)) mask >>= 1, ++shift;
             return static_cast<long>(((p >> shift) & mask) * 255 / mask);
         };
-        out = component(v->red_mask) << 16 | component(v->green_mask) << 8 | component(v->blue_mask);
+        out =
+            component(v->red_mask) << 16 | component(v->green_mask) << 8 | component(v->blue_mask);
         XDestroyImage(image);
     }
     XCloseDisplay(d);

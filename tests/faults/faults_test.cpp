@@ -61,8 +61,8 @@ Bytes old_save() {
         put(36 + 8 * (k - 1), static_cast<float>(20 + k));
         put(40 + 8 * (k - 1), static_cast<float>(30 + k));
     }
-    put(124, 5);   // crosses
-    put(148, 200); // health
+    put(124, 5);    // crosses
+    put(148, 200);  // health
     put(156, 2);
     for (std::size_t i = 159; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
     b[0] = 0xAB;
@@ -263,8 +263,8 @@ public:
         // Fill what is left, so that no new copy fits.
         std::ofstream filler("filler", std::ios::binary);
         const std::string block(512, 'x');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-        }
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+               filler.flush()) {}
         return true;
     }
 };
@@ -272,7 +272,8 @@ public:
 TEST_P(SaveRefused, IsReportedOnceKeepsTheOldSaveAndThePlayGoesOn) {
     const RefusedSave c = GetParam();
     if (c.old_file) write_file(save_name, old_save());
-    if (!c.refuse(*this)) GTEST_SKIP() << "this system cannot make the fault: " << std::strerror(errno);
+    if (!c.refuse(*this))
+        GTEST_SKIP() << "this system cannot make the fault: " << std::strerror(errno);
     const fs::file_type found = fs::symlink_status(save_name).type();
     const std::set<std::string> before = entries(".");
     backend.error_answer = c.answer;
@@ -308,44 +309,43 @@ TEST_P(SaveRefused, IsReportedOnceKeepsTheOldSaveAndThePlayGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveRefused,
     ::testing::Values(
-        RefusedSave{"ReadOnlyFile", true, [](FaultTest& t) {
-                        return static_cast<SaveRefused&>(t).immutable_file();
-                    }, 75},
-        RefusedSave{"ReadOnlyFileAnsweredNo", true, [](FaultTest& t) {
-                        return static_cast<SaveRefused&>(t).immutable_file();
-                    }, 75, false},
+        RefusedSave{"ReadOnlyFile", true,
+                    [](FaultTest& t) { return static_cast<SaveRefused&>(t).immutable_file(); }, 75},
+        RefusedSave{"ReadOnlyFileAnsweredNo", true,
+                    [](FaultTest& t) { return static_cast<SaveRefused&>(t).immutable_file(); }, 75,
+                    false},
         // No new file can be made there; an existing one is written in place.
-        RefusedSave{"ReadOnlyFolderWithoutASave", false, [](FaultTest& t) {
-                        return static_cast<SaveRefused&>(t).immutable_folder();
-                    }, 70},
-        RefusedSave{"ReadOnlyFolderWithASave", true, [](FaultTest& t) {
-                        return static_cast<SaveRefused&>(t).immutable_folder();
-                    }, 0},
-        RefusedSave{"ReadOnlyDisk", false, [](FaultTest& t) {
-                        return static_cast<SaveRefused&>(t).read_only_disk();
-                    }, 75},
-        RefusedSave{"FullDisk", false, [](FaultTest& t) {
-                        return static_cast<SaveRefused&>(t).full_disk();
-                    }, 75},
+        RefusedSave{"ReadOnlyFolderWithoutASave", false,
+                    [](FaultTest& t) { return static_cast<SaveRefused&>(t).immutable_folder(); },
+                    70},
+        RefusedSave{"ReadOnlyFolderWithASave", true,
+                    [](FaultTest& t) { return static_cast<SaveRefused&>(t).immutable_folder(); },
+                    0},
+        RefusedSave{"ReadOnlyDisk", false,
+                    [](FaultTest& t) { return static_cast<SaveRefused&>(t).read_only_disk(); }, 75},
+        RefusedSave{"FullDisk", false,
+                    [](FaultTest& t) { return static_cast<SaveRefused&>(t).full_disk(); }, 75},
         // A disk that fails to flush cannot be made on purpose: the file
         // layer stages it.
-        RefusedSave{"FlushFails", true, [](FaultTest& t) {
+        RefusedSave{"FlushFails", true,
+                    [](FaultTest& t) {
                         static_cast<SaveRefused&>(t).at_save_frame = [] {
                             platform::inject_file_fault(platform::FileCall::sync, EIO);
                         };
                         return true;
-                    }, 75},
+                    },
+                    75},
         // A FIFO is no save file: refused at once, never a wait for a writer.
-        RefusedSave{"Fifo", false, [](FaultTest&) {
-                        return ::mkfifo(save_name, 0666) == 0;
-                    }, 70},
-        RefusedSave{"FifoThePlayerMayOnlyRead", false, [](FaultTest& t) {
+        RefusedSave{"Fifo", false, [](FaultTest&) { return ::mkfifo(save_name, 0666) == 0; }, 70},
+        RefusedSave{"FifoThePlayerMayOnlyRead", false,
+                    [](FaultTest& t) {
                         static_cast<SaveRefused&>(t).at_save_frame = [] {
                             platform::inject_file_fault(platform::FileCall::open_read_write,
                                                         EACCES);
                         };
                         return ::mkfifo(save_name, 0444) == 0;
-                    }, 70}),
+                    },
+                    70}),
     testing_support::NameFrom(&RefusedSave::name));
 
 // ---- A load the system refuses ------------------------------------------------------
@@ -381,15 +381,14 @@ TEST_P(LoadRefused, IsReportedOnceAndTheGameStartsNew) {
     EXPECT_EQ(entries("."), std::set<std::string>{save_name});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, LoadRefused,
-    ::testing::Values(RefusedLoad{"Fifo", {}},
-                      RefusedLoad{"FifoThePlayerMayOnlyRead",
-                                  {platform::FileCall::open_read_write}},
-                      RefusedLoad{"FifoThePlayerMayOnlyWrite",
-                                  {platform::FileCall::open_read_write,
-                                   platform::FileCall::open_read_only}}),
-    testing_support::NameFrom(&RefusedLoad::name));
+INSTANTIATE_TEST_SUITE_P(Faults, LoadRefused,
+                         ::testing::Values(RefusedLoad{"Fifo", {}},
+                                           RefusedLoad{"FifoThePlayerMayOnlyRead",
+                                                       {platform::FileCall::open_read_write}},
+                                           RefusedLoad{"FifoThePlayerMayOnlyWrite",
+                                                       {platform::FileCall::open_read_write,
+                                                        platform::FileCall::open_read_only}}),
+                         testing_support::NameFrom(&RefusedLoad::name));
 
 // ---- The window closed ---------------------------------------------------------------
 
@@ -451,27 +450,30 @@ TEST_P(LineClosed, EndsAtOnceWithExitCodeZeroAndKeepsTheSave) {
     EXPECT_TRUE(is_new_save(read_file(save_name)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, LineClosed,
-    ::testing::Values(
-        TypedLine{"OnTheMap", [] {
-                      for (const char* k : {"f", "a", "b"}) testing_support::push_key(k);
-                  }, 12, "? ab"},
-        TypedLine{"OnTheDeathScreen", [] {
-                      // Out of the house, with an enemy on the hero's pixel.
-                      game::hero.inside = 0;
-                      game::hero.x = 100;
-                      game::hero.y = 100;
-                      game::hero.health = 1;
-                      game::enemy[1] = {};
-                      game::enemy[1].alive = 1;
-                      game::enemy[1].active = 1;
-                      game::enemy[1].damage = 5;
-                      game::enemy[1].hp = 2;
-                      game::enemy[1].x = 100;
-                      game::enemy[1].y = 100;
-                  }, 1, "YOU DIED! GAME OVER :("}),
-    testing_support::NameFrom(&TypedLine::name));
+INSTANTIATE_TEST_SUITE_P(Faults, LineClosed,
+                         ::testing::Values(TypedLine{"OnTheMap",
+                                                     [] {
+                                                         for (const char* k : {"f", "a", "b"})
+                                                             testing_support::push_key(k);
+                                                     },
+                                                     12, "? ab"},
+                                           TypedLine{"OnTheDeathScreen",
+                                                     [] {
+                                                         // Out of the house, with an enemy on the hero's pixel.
+                                                         game::hero.inside = 0;
+                                                         game::hero.x = 100;
+                                                         game::hero.y = 100;
+                                                         game::hero.health = 1;
+                                                         game::enemy[1] = {};
+                                                         game::enemy[1].alive = 1;
+                                                         game::enemy[1].active = 1;
+                                                         game::enemy[1].damage = 5;
+                                                         game::enemy[1].hp = 2;
+                                                         game::enemy[1].x = 100;
+                                                         game::enemy[1].y = 100;
+                                                     },
+                                                     1, "YOU DIED! GAME OVER :("}),
+                         testing_support::NameFrom(&TypedLine::name));
 
 // The window closed in the frame loop: in a frame's pacing, at its key
 // loop's first, middle and last poll.

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                          ::testing::Values(Target{"save_file_load", fuzz_targets::save_file_load},
                                            Target{"number_text", fuzz_targets::number_text},
                                            Target{"pen_path", fuzz_targets::pen_path},
-                                           Target{"sound_file_decode", fuzz_targets::sound_file_decode}),
+                                           Target{"sound_file_decode",
+                                                  fuzz_targets::sound_file_decode}),
                          testing_support::NameFrom(&Target::name));
 
 }  // namespace

@@ -106,9 +106,8 @@ TEST_F(BombTest, TheBlastSquareIncludesItsBoundsAndIgnoresTheDrawnCircle) {
         int dx, dy;
         bool hit;
     } cases[] = {
-        {0, 0, true},    {40, -40, true},  {-40, 40, true}, {0, 38, true},
-        {41, 0, false},  {-41, 0, false},  {0, 41, false},  {0, -41, false},
-        {40, 41, false}, {-41, -40, false},
+        {0, 0, true},    {40, -40, true}, {-40, 40, true}, {0, 38, true},   {41, 0, false},
+        {-41, 0, false}, {0, 41, false},  {0, -41, false}, {40, 41, false}, {-41, -40, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset (" << c.dx << ", " << c.dy << ")");
@@ -272,8 +271,9 @@ TEST_F(BombTest, TheLastBombFreezesTheFuseUntilTheStockGrows) {
     }
     EXPECT_EQ(game::bomb.timer, 10);
     EXPECT_EQ(game::bomb.request, 1);
-    EXPECT_TRUE(screen_shows(99, 95, {"......", "......", "......", "......", "......",
-                                      "......", "......", "......", "......"}));
+    EXPECT_TRUE(screen_shows(99, 95,
+                             {"......", "......", "......", "......", "......", "......", "......",
+                              "......", "......"}));
 
     game::inventory.bombs = 4;  // a pick-up
     game::hero.x = 130;
@@ -312,7 +312,7 @@ TEST(BombInTheGame, TheHerosOwnBlastEndsTheFrameOnTheDeathScreen) {
         sword_frames = 0;
     };
     run.keys[2] = {"\r"};  // waits for the death screen's line
-    run.stop_at = 10;  // a broken ending fails here instead of running on
+    run.stop_at = 10;      // a broken ending fails here instead of running on
     run.run();
     EXPECT_TRUE(run.ended_by_program);
     EXPECT_EQ(run.frames, 2);

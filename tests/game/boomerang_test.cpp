@@ -99,8 +99,8 @@ TEST_F(BoomerangTest, KillsEverySlotWhosePointLiesInTheFiveByFiveBox) {
     struct Slot {
         int dx, dy;
         bool dies;
-    } slots[] = {{0, 0, true},   {4, 4, true},   {2, 0, true},   {5, 0, false},
-                 {0, 5, false},  {-1, 2, false}, {2, -1, false}, {4, 0, true}};
+    } slots[] = {{0, 0, true},  {4, 4, true},   {2, 0, true},   {5, 0, false},
+                 {0, 5, false}, {-1, 2, false}, {2, -1, false}, {4, 0, true}};
     thrown(0, 50, 50);  // no facing: it stays put
     for (int k = 1; k <= 8; ++k) {
         game::enemy[k].x = float(50 + slots[k - 1].dx);
@@ -137,7 +137,7 @@ TEST_F(BoomerangTest, TurningTheHeroBendsOrEndsTheFlight) {
         int frames_after;  // frames drawn after the turn
         float x_end, y_end;
     } cases[] = {
-        {1, 1, 113, 100},  // now behind him: ends in the next frame
+        {1, 1, 113, 100},   // now behind him: ends in the next frame
         {2, 61, 114, 101},  // bends upwards and flies a whole flight from there
         {4, 47, 99, 100},   // no turn: the rest of the flight
     };

@@ -78,22 +78,22 @@ TEST_F(ChaseTest, StepsMoveOnePixelPerAxis) {
     };
     // The hero stands at (100, 60).
     const Case cases[] = {
-        {90, 40, 91, 41, 89, 39},        // up left of the hero
-        {110, 80, 109, 79, 111, 81},     // down right
-        {90, 80, 91, 79, 89, 81},        // down left, y between the hero's y and x
-        {120, 40, 119, 41, 121, 39},     // up right, y below the hero's x
-        {60, 100, 61, 99, 59, 101},      // the hero's point mirrored
-        {100, 30, 100, 31, 100, 29},     // level in x
-        {130, 60, 129, 60, 131, 60},     // level in y
-        {60, 60, 61, 60, 59, 60},        // level in y at the hero's y
-        {99, 61, 100, 60, 98, 62},       // one pixel off on both
-        {100, 60, 100, 60, 100, 60},     // on the hero
+        {90, 40, 91, 41, 89, 39},     // up left of the hero
+        {110, 80, 109, 79, 111, 81},  // down right
+        {90, 80, 91, 79, 89, 81},     // down left, y between the hero's y and x
+        {120, 40, 119, 41, 121, 39},  // up right, y below the hero's x
+        {60, 100, 61, 99, 59, 101},   // the hero's point mirrored
+        {100, 30, 100, 31, 100, 29},  // level in x
+        {130, 60, 129, 60, 131, 60},  // level in y
+        {60, 60, 61, 60, 59, 60},     // level in y at the hero's y
+        {99, 61, 100, 60, 98, 62},    // one pixel off on both
+        {100, 60, 100, 60, 100, 60},  // on the hero
         {-400, 900, -399, 899, -401, 901},
     };
     for (const Case& c : cases) {
         for (float alive : {1.0f, 0.0f}) {
-            SCOPED_TRACE("from " + std::to_string(c.x) + "," + std::to_string(c.y) +
-                         " alive " + std::to_string(alive));
+            SCOPED_TRACE("from " + std::to_string(c.x) + "," + std::to_string(c.y) + " alive " +
+                         std::to_string(alive));
             SetUp();
             for (int k = 1; k <= 8; ++k) {
                 place(k, c.x, c.y);
@@ -256,8 +256,7 @@ TEST(ChaseGame, DeathByContactLeadsToTheDeathScreen) {
         for (int x = 0; x < 320; ++x) white += platform::pixel(x, y) == 15;
     EXPECT_GT(white, 0);
     for (int y = 16; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(platform::pixel(x, y), 2) << "at " << x << "," << y;
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(platform::pixel(x, y), 2) << "at " << x << "," << y;
 }
 
 // The whole program: in SP mode with a charge in stock the frame hands the
@@ -273,7 +272,7 @@ TEST(ChaseGame, SpModeFleesEveryFrame) {
             spMode.on = 1;
             spMode.darkDone = 1;
             game::inventory.spCharges = 1;
-            chase.tick = 13;  // the chase would step in this frame
+            chase.tick = 13;           // the chase would step in this frame
             enemy[1].x = hero.x - 10;  // y between the hero's y and x
             enemy[1].y = hero.y + 20;
         }

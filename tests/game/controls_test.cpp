@@ -187,17 +187,15 @@ TEST_P(Aim, StartPointsByFacing) {
     EXPECT_EQ(game::hero.facing, c.facing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Facings, Aim,
-                         ::testing::Values(AimCase{1, 100, 102, 100, 100},
-                                           AimCase{4, 104, 102, 104, 100},
-                                           AimCase{2, 102, 100, 100, 100},
-                                           AimCase{3, 102, 104, 100, 104},
-                                           AimCase{0, 7, 8, 9, 10}),  // no facing: unchanged
-                         ([](const auto& info) {
-                             const char* const facings[] = {"None", "Left", "Up", "Down", "Right"};
-                             return std::string("Facing") +
-                                    facings[static_cast<int>(info.param.facing)];
-                         }));
+INSTANTIATE_TEST_SUITE_P(
+    Facings, Aim,
+    ::testing::Values(AimCase{1, 100, 102, 100, 100}, AimCase{4, 104, 102, 104, 100},
+                      AimCase{2, 102, 100, 100, 100}, AimCase{3, 102, 104, 100, 104},
+                      AimCase{0, 7, 8, 9, 10}),  // no facing: unchanged
+    ([](const auto& info) {
+        const char* const facings[] = {"None", "Left", "Up", "Down", "Right"};
+        return std::string("Facing") + facings[static_cast<int>(info.param.facing)];
+    }));
 
 TEST_F(KeyLoop, StartPointsFollowTheHeroWithinOneFrame) {
     game::inventory.hasBoomerang = 1;

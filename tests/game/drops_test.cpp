@@ -64,7 +64,7 @@ TEST_F(DropsTest, HealUpToThreeHundredAndTheCapLeavesTheDrop) {
         float after;
         bool taken;
     } cases[] = {
-        {100, 11, 112, true}, {290, 9, 300, true},  {290, 10, 300, false},
+        {100, 11, 112, true},  {290, 9, 300, true},  {290, 10, 300, false},
         {290, 11, 300, false}, {300, 0, 300, false}, {1, 0, 2, true},
     };
     for (const auto& c : cases) {
@@ -88,9 +88,8 @@ TEST_F(DropsTest, TheTouchBoxIsFourWideAndSixHigh) {
     struct Case {
         int dx, dy;
         bool touches;
-    } cases[] = {{0, 0, true},   {3, 5, true},   {3, 0, true},   {0, 5, true},
-                 {4, 0, false},  {0, 6, false},  {-1, 2, false}, {-2, 2, false},
-                 {0, -1, false}};
+    } cases[] = {{0, 0, true},  {3, 5, true},   {3, 0, true},   {0, 5, true},  {4, 0, false},
+                 {0, 6, false}, {-1, 2, false}, {-2, 2, false}, {0, -1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "hero at drop + (" << c.dx << ", " << c.dy << ")");
         SetUp();  // a fresh state for each case

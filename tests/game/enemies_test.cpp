@@ -27,7 +27,8 @@ std::vector<int> rolls_from(std::uint32_t s, const std::vector<int>& sizes) {
     platform::set_random_state(s);
     std::vector<int> out;
     for (int n : sizes)
-        out.push_back(static_cast<int>(platform::floor_value(platform::random_number() * double(n))));
+        out.push_back(
+            static_cast<int>(platform::floor_value(platform::random_number() * double(n))));
     return out;
 }
 
@@ -48,28 +49,27 @@ protected:
 // Where a side puts a new enemy, with the range of its random coordinate.
 void expect_spawn_place(const game::Enemy& e) {
     switch (static_cast<int>(e.spawnSide)) {
-    case 0:
-        EXPECT_EQ(e.x, -12);
-        EXPECT_TRUE(e.y >= 0 && e.y <= 199) << e.y;
-        EXPECT_EQ(e.facing, 3);
-        break;
-    case 1:
-        EXPECT_TRUE(e.x >= 0 && e.x <= 299) << e.x;
-        EXPECT_EQ(e.y, -12);
-        EXPECT_EQ(e.facing, 2);
-        break;
-    case 2:
-        EXPECT_EQ(e.x, 325);
-        EXPECT_TRUE(e.y >= 0 && e.y <= 199) << e.y;
-        EXPECT_EQ(e.facing, 0);
-        break;
-    case 3:
-        EXPECT_TRUE(e.x >= 0 && e.x <= 299) << e.x;
-        EXPECT_EQ(e.y, 225);
-        EXPECT_EQ(e.facing, 1);
-        break;
-    default:
-        ADD_FAILURE() << "spawn side " << e.spawnSide;
+        case 0:
+            EXPECT_EQ(e.x, -12);
+            EXPECT_TRUE(e.y >= 0 && e.y <= 199) << e.y;
+            EXPECT_EQ(e.facing, 3);
+            break;
+        case 1:
+            EXPECT_TRUE(e.x >= 0 && e.x <= 299) << e.x;
+            EXPECT_EQ(e.y, -12);
+            EXPECT_EQ(e.facing, 2);
+            break;
+        case 2:
+            EXPECT_EQ(e.x, 325);
+            EXPECT_TRUE(e.y >= 0 && e.y <= 199) << e.y;
+            EXPECT_EQ(e.facing, 0);
+            break;
+        case 3:
+            EXPECT_TRUE(e.x >= 0 && e.x <= 299) << e.x;
+            EXPECT_EQ(e.y, 225);
+            EXPECT_EQ(e.facing, 1);
+            break;
+        default: ADD_FAILURE() << "spawn side " << e.spawnSide;
     }
 }
 
@@ -95,7 +95,8 @@ TEST_F(EnemyLifeTest, DrawsKindsThenSidesThenCoordinates) {
     const std::uint32_t seeds[] = {1, 327680, 9999999};
     for (std::uint32_t seed : seeds) {
         for (const auto& dead : dead_sets) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(dead.size()) + " dead");
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(dead.size()) +
+                         " dead");
             game::reset_state();
             for (int k = 1; k <= 8; ++k) alive_at(k, 40.0f + k, 50.0f + k);
             for (int k : dead) enemy[k].alive = 0;

@@ -87,8 +87,8 @@ TEST_F(EnemySpriteTest, EveryKindAndFacingHasItsExtentAndColour) {
             Extent got{1000, -1000, 1000, -1000};
             for (const Pixel& p : pixels) {
                 EXPECT_EQ(p.colour, kind_colour[kind]);
-                got = {std::min(got.dx0, p.dx), std::max(got.dx1, p.dx),
-                       std::min(got.dy0, p.dy), std::max(got.dy1, p.dy)};
+                got = {std::min(got.dx0, p.dx), std::max(got.dx1, p.dx), std::min(got.dy0, p.dy),
+                       std::max(got.dy1, p.dy)};
             }
             EXPECT_EQ(got, extents[kind][facing]);
         }
@@ -125,7 +125,7 @@ TEST_F(EnemySpriteTest, UpAndDownAreLeftAndRightTransposed) {
 
 struct Picture {
     int kind, facing;
-    int dx0, dy0;  // offset of the picture's top-left character
+    int dx0, dy0;                   // offset of the picture's top-left character
     std::vector<std::string> rows;  // one character per palette index, '.' grass
 };
 
@@ -295,10 +295,10 @@ TEST_F(EnemySpriteTest, SpawnPlacesShowNothing) {
         int facing;
     };
     const Place places[] = {
-        {0, -12, 0, 3},   {0, -12, 199, 3},  // left
-        {1, 0, -12, 2},   {1, 299, -12, 2},  // top
-        {2, 325, 0, 0},   {2, 325, 199, 0},  // right
-        {3, 0, 225, 1},   {3, 299, 225, 1},  // bottom
+        {0, -12, 0, 3}, {0, -12, 199, 3},  // left
+        {1, 0, -12, 2}, {1, 299, -12, 2},  // top
+        {2, 325, 0, 0}, {2, 325, 199, 0},  // right
+        {3, 0, 225, 1}, {3, 299, 225, 1},  // bottom
     };
     for (const Place& p : places) {
         for (int kind = 0; kind < 5; ++kind) {

@@ -32,12 +32,12 @@ void expect_title_screen() {
 }
 
 // The hero facing up on the outdoor green, from (x - 1, y - 2).
-const std::vector<std::string> hero_up = {
-    "........", "........", "..7777..", ".766777.", ".666677.",
-    ".66667..", "..66....", "........", "........"};
-const std::vector<std::string> hero_right = {
-    "........", "........", "..77....", ".7667...", ".6666...",
-    ".6666...", "..66....", "........", "........"};
+const std::vector<std::string> hero_up = {"........", "........", "..7777..",
+                                          ".766777.", ".666677.", ".66667..",
+                                          "..66....", "........", "........"};
+const std::vector<std::string> hero_right = {"........", "........", "..77....",
+                                             ".7667...", ".6666...", ".6666...",
+                                             "..66....", "........", "........"};
 
 class TitleScreen : public testing_support::SectionTest {};
 
@@ -86,12 +86,11 @@ TEST_P(MainMenu, OnlyOneAndTwoAct) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainMenu,
-    ::testing::Values(MenuCase{"One", {"1"}, true, 0}, MenuCase{"Two", {"2", "1"}, false, 1},
-                      MenuCase{"OthersDropped",
-                               {"3", "A", "\r", std::string("\0H", 2), " ", "n", "1", "2"},
-                               true, 1},
-                      MenuCase{"OthersDroppedBeforeTwo", {"0", "!", std::string("\0P", 2), "2"},
-                               false, 0}),
+    ::testing::Values(
+        MenuCase{"One", {"1"}, true, 0}, MenuCase{"Two", {"2", "1"}, false, 1},
+        MenuCase{
+            "OthersDropped", {"3", "A", "\r", std::string("\0H", 2), " ", "n", "1", "2"}, true, 1},
+        MenuCase{"OthersDroppedBeforeTwo", {"0", "!", std::string("\0P", 2), "2"}, false, 0}),
     testing_support::NameFrom(&MenuCase::name));
 
 // ---- Whole program ------------------------------------------------------------
@@ -219,7 +218,7 @@ TEST(GameFlow, TheEighthStarEndsOnTheWinScreen) {
         game::inventory.stars = 7;
     };
     run.keys[2] = {" "};  // taken by the win screen's first pass
-    run.stop_at = 10;  // a broken ending fails here instead of running on
+    run.stop_at = 10;     // a broken ending fails here instead of running on
     run.run();
     EXPECT_TRUE(run.ended_by_program);
     EXPECT_EQ(run.frames, 3);  // the frame heads of frames 1, 2 and one win pass
@@ -291,8 +290,8 @@ TEST_P(WinScreen, SmileyInANewColourEachPassUntilSpace) {
     platform::set_random_state(4242);
     std::vector<int> colours;
     for (int i = 0; i < c.passes; ++i)
-        colours.push_back(static_cast<int>(
-            std::floor(static_cast<double>(platform::random_number()) * 104)));
+        colours.push_back(
+            static_cast<int>(std::floor(static_cast<double>(platform::random_number()) * 104)));
     platform::set_random_state(4242);
 
     // Each display shows the pass before it.
@@ -310,8 +309,8 @@ TEST_P(WinScreen, SmileyInANewColourEachPassUntilSpace) {
     EXPECT_EQ(text_row(2, 15), "THE END! :) Created by:");
     EXPECT_EQ(text_row(3, 15), "The Tarrow Moorkeep developers");
     EXPECT_EQ(text_row(4, 15), "press space to end game");
-    for (auto [x, y] : {std::pair{68, 70}, {132, 70}, {92, 60}, {108, 60}, {95, 65}, {100, 65},
-                        {106, 65}})
+    for (auto [x, y] :
+         {std::pair{68, 70}, {132, 70}, {92, 60}, {108, 60}, {95, 65}, {100, 65}, {106, 65}})
         EXPECT_EQ(platform::pixel(x, y), last) << "(" << x << ", " << y << ")";
     EXPECT_EQ(platform::pixel(100, 70), c.background);  // the smiley's middle
     EXPECT_EQ(platform::pixel(300, 190), c.background);
@@ -320,7 +319,8 @@ TEST_P(WinScreen, SmileyInANewColourEachPassUntilSpace) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, WinScreen,
     ::testing::Values(WinCase{"WaitingSpaceEndsAfterOnePass", 0, {" "}, 1},
-                      WinCase{"OtherKeysAreDropped", 14, {"a", "\r", std::string("\0H", 2), " "}, 4},
+                      WinCase{
+                          "OtherKeysAreDropped", 14, {"a", "\r", std::string("\0H", 2), " "}, 4},
                       WinCase{"OnOutdoorGreen", 2, {"x", " ", "y"}, 2}),
     testing_support::NameFrom(&WinCase::name));
 

@@ -133,7 +133,7 @@ TEST_P(FrameCases, ShowWhatThePassesDrew) {
 
 // The bomb as laid at (x, y): body, fuse and spark.
 std::vector<Px> laid_bomb(int x, int y) {
-    return {{x + 1, y, 8}, {x, y + 1, 8}, {x + 3, y + 2, 8}, {x + 2, y + 3, 8},
+    return {{x + 1, y, 8},  {x, y + 1, 8},      {x + 3, y + 2, 8}, {x + 2, y + 3, 8},
             {x + 2, y, 15}, {x + 2, y - 2, 15}, {x + 2, y - 4, 4}};
 }
 
@@ -141,7 +141,8 @@ std::vector<Px> laid_bomb(int x, int y) {
 void expect_random_bomb(int k) {
     const int x = int(game::bombPickup[k].x), y = int(game::bombPickup[k].y);
     SCOPED_TRACE("random bomb at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    expect_pixels({{x + 1, y, 8}, {x, y + 1, 8}, {x + 3, y + 2, 8}, {x + 2, y + 3, 8}, {x + 2, y, 15}});
+    expect_pixels(
+        {{x + 1, y, 8}, {x, y + 1, 8}, {x + 3, y + 2, 8}, {x + 2, y + 3, 8}, {x + 2, y, 15}});
 }
 
 // The sections of the frame, each with its effect on the screen or the
@@ -584,7 +585,8 @@ TEST_F(FrameTest, RoomChangeEndsThePass) {
         EXPECT_EQ(hero.y, 62);
         EXPECT_EQ(room.x, c.to_x_next);
         expect_pixels({{150, 80, 13}, {150, 82, 13}, {192, 55, c.house ? 8 : 2}, {61, 150, 2}});
-        for (int k = 2; k <= 8; ++k) EXPECT_EQ(drop[k].x, 0) << "no drop from the change, slot " << k;
+        for (int k = 2; k <= 8; ++k)
+            EXPECT_EQ(drop[k].x, 0) << "no drop from the change, slot " << k;
     }
 }
 
@@ -630,8 +632,8 @@ TEST(FrameGame, TheHouseSoundLoopsOnOnTheClosingScreens) {
             }
         };
         // The win screen takes one key per pass, the death screen a line.
-        run.keys[2] = c.win ? std::vector<std::string>{"a", "a", " "}
-                            : std::vector<std::string>{"\r"};
+        run.keys[2] =
+            c.win ? std::vector<std::string>{"a", "a", " "} : std::vector<std::string>{"\r"};
         run.stop_at = 20;
         run.run();
         EXPECT_TRUE(run.ended_by_program);

@@ -49,8 +49,7 @@ inline bool set_rolls(std::initializer_list<std::pair<double, double>> rolls) {
 
 // The virtual screen from (x0, y0) against a picture, one character per
 // pixel: a hex digit for a colour, '.' for `blank`. Shows both on failure.
-inline ::testing::AssertionResult screen_shows(int x0, int y0,
-                                               const std::vector<std::string>& rows,
+inline ::testing::AssertionResult screen_shows(int x0, int y0, const std::vector<std::string>& rows,
                                                int blank = 0) {
     std::string want, got;
     bool same = true;
@@ -67,7 +66,8 @@ inline ::testing::AssertionResult screen_shows(int x0, int y0,
     }
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "at (" << x0 << ", " << y0 << ")\nwant:\n"
-                                         << want << "got:\n" << got;
+                                         << want << "got:\n"
+                                         << got;
 }
 
 // Text row `row` (1..25) as printed in colour `fg`: each cell is the
@@ -83,7 +83,8 @@ inline std::string text_row(int row, int fg) {
                     cell[y] = static_cast<std::uint8_t>(cell[y] | (0x80 >> x));
         char found = '?';
         for (int ch = 32; ch < 127 && found == '?'; ++ch)
-            if (std::equal(cell, cell + 8, platform::font::glyphs[ch])) found = static_cast<char>(ch);
+            if (std::equal(cell, cell + 8, platform::font::glyphs[ch]))
+                found = static_cast<char>(ch);
         out += found;
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();

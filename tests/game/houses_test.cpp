@@ -14,8 +14,7 @@ using testing_support::patch;
 using testing_support::rows;
 
 constexpr int blank = 1;  // the screen is painted blue first: black shows
-const Legend legend = {{0, 'k'},  {blank, '.'}, {6, 'b'}, {8, 'g'},
-                       {12, 'r'}, {15, 'w'},    {43, 'a'}};
+const Legend legend = {{0, 'k'}, {blank, '.'}, {6, 'b'}, {8, 'g'}, {12, 'r'}, {15, 'w'}, {43, 'a'}};
 
 class HousesTest : public testing_support::SectionTest {
 protected:
@@ -107,8 +106,7 @@ const std::vector<std::string> outline = {
 std::vector<std::string> coloured(char roof, char upper, char lower) {
     auto art = outline;
     for (auto& row : art)
-        for (char& ch : row)
-            ch = ch == 'R' ? roof : ch == 'U' ? upper : ch == 'L' ? lower : ch;
+        for (char& ch : row) ch = ch == 'R' ? roof : ch == 'U' ? upper : ch == 'L' ? lower : ch;
     return art;
 }
 
@@ -124,10 +122,8 @@ struct LookCase {
 
 TEST_F(HousesTest, DrawsEachKindInItsColours) {
     const LookCase cases[] = {
-        {"star house", 11, 40, 'b', 'a', 'a'},
-        {"big-heart house", 25, 25, 'b', 'r', 'r'},
-        {"church", 50, 2, 'b', 'w', 'w'},
-        {"dark house", 50, 37, 'b', 'k', 'b'},
+        {"star house", 11, 40, 'b', 'a', 'a'}, {"big-heart house", 25, 25, 'b', 'r', 'r'},
+        {"church", 50, 2, 'b', 'w', 'w'},      {"dark house", 50, 37, 'b', 'k', 'b'},
         {"grey house", 98, 25, 'g', 'g', 'g'},
     };
     for (const auto& c : cases) {
@@ -212,12 +208,9 @@ struct EntryCase {
 
 TEST_F(HousesTest, EntryGivesTheBackgroundOfTheKind) {
     const EntryCase cases[] = {
-        {"star house", 12, 40, 0, 0},
-        {"big-heart house", 75, 25, 0, 0},
-        {"church", 50, 2, 0, 0},
-        {"dark house", 50, 49, 0, 0},
-        {"grey house", 2, 25, 0, 14},
-        {"star house on a grey house room", 98, 25, 5, 0},
+        {"star house", 12, 40, 0, 0}, {"big-heart house", 75, 25, 0, 0},
+        {"church", 50, 2, 0, 0},      {"dark house", 50, 49, 0, 0},
+        {"grey house", 2, 25, 0, 14}, {"star house on a grey house room", 98, 25, 5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

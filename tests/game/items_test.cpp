@@ -223,8 +223,7 @@ TEST_F(ItemsTest, TouchBoxesIncludeTheirBoundsAndNothingBeyond) {
     const BoxCase cases[] = {
         {"cross pile", 50, 2, 187, 193, 105, 111, [] { return game::crossPile.here == 0; }},
         {"save plant 2", 2, 25, 150, 158, 105, 120, [] { return game::save.savedThisVisit == 1; }},
-        {"save plant 1", 50, 25, 150, 158, 105, 120,
-         [] { return game::save.savedThisVisit == 1; }},
+        {"save plant 1", 50, 25, 150, 158, 105, 120, [] { return game::save.savedThisVisit == 1; }},
         {"boomerang", 98, 25, 150, 155, 110, 115,
          [] { return game::inventory.hasBoomerang == 1 && game::boomerangItem.here == 0; }},
         {"SP pile", 50, 37, 180, 184, 109, 119, [] { return game::spPile.here == 0; }},
@@ -240,13 +239,13 @@ TEST_F(ItemsTest, TouchBoxesIncludeTheirBoundsAndNothingBeyond) {
             bool inside;
         };
         const Spot spots[] = {
-            {c.x1, c.y1, true},      {c.x2, c.y2, true},      {c.x1, c.y2, true},
-            {c.x2, c.y1, true},      {c.x1 - 1, my, false},   {c.x2 + 1, my, false},
-            {mx, c.y1 - 1, false},   {mx, c.y2 + 1, false},
+            {c.x1, c.y1, true},    {c.x2, c.y2, true},    {c.x1, c.y2, true},
+            {c.x2, c.y1, true},    {c.x1 - 1, my, false}, {c.x2 + 1, my, false},
+            {mx, c.y1 - 1, false}, {mx, c.y2 + 1, false},
         };
         for (const auto& s : spots) {
-            SCOPED_TRACE(testing::Message() << c.name << " with the hero at (" << s.x << ", "
-                                            << s.y << ")");
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " with the hero at (" << s.x << ", " << s.y << ")");
             SetUp();
             put_in_room(c.room_x, c.room_y);
             put_hero(s.x, s.y);
@@ -275,8 +274,8 @@ TEST_F(ItemsTest, PilesAddTheirAmountsWithoutACap) {
          &game::crossPile.bonus},
         {"SP pile", 50, 37, 182, 112, &game::inventory.spCharges, 0, 5, 6, &game::spPile.bonus},
         {"beast pile", 50, 49, 182, 112, &game::inventory.beastCharges, 2, 0, 4, nullptr},
-        {"beast pile on a stock below 0", 50, 49, 182, 112, &game::inventory.beastCharges, -3, 0,
-         4, nullptr},
+        {"beast pile on a stock below 0", 50, 49, 182, 112, &game::inventory.beastCharges, -3, 0, 4,
+         nullptr},
     };
     for (const auto& c : cases) {
         for (std::uint32_t state : {0u, 5000000u, 16777215u}) {
@@ -310,8 +309,8 @@ struct HeartCase {
 
 TEST_F(ItemsTest, BigHeartsFillUpToThreeHundredAndStayWhenTheyCannotGiveAll) {
     const HeartCase cases[] = {
-        {0, 150, true},    {1, 151, true},     {149, 299, true}, {150, 300, true},
-        {151, 300, false}, {299, 300, false},  {300, 300, false},
+        {0, 150, true},    {1, 151, true},    {149, 299, true},  {150, 300, true},
+        {151, 300, false}, {299, 300, false}, {300, 300, false},
     };
     for (int k = 1; k <= 2; ++k) {
         for (const auto& c : cases) {
@@ -353,7 +352,8 @@ TEST_F(ItemsTest, OneTouchTakesEveryStarOfTheRoomInSlotOrder) {
     EXPECT_EQ(game::inventory.stars, 5);
     for (int k = 1; k <= 8; ++k)
         EXPECT_EQ(game::star[k].here, (k == 1 || k == 3 || k == 5 || k == 6) ? 0 : 1) << k;
-    EXPECT_EQ(backend.files_played(), (std::vector<std::string>{"star.ogg", "star.ogg", "star.ogg"}));
+    EXPECT_EQ(backend.files_played(),
+              (std::vector<std::string>{"star.ogg", "star.ogg", "star.ogg"}));
 }
 
 TEST_F(ItemsTest, EighthStarWinsAtOnceAndLeavesTheRestUnlooked) {
@@ -378,9 +378,19 @@ struct SharedRoomCase {
 
 TEST_F(ItemsTest, StarInAFixedHouseRoomComesAfterTheFixedItem) {
     const SharedRoomCase cases[] = {
-        {"boomerang room", 98, 25, 152, 112, {"star.ogg"},
+        {"boomerang room",
+         98,
+         25,
+         152,
+         112,
+         {"star.ogg"},
          [] { return game::inventory.hasBoomerang == 1; }},
-        {"big heart room", 75, 25, 150, 112, {"heart.ogg", "star.ogg"},
+        {"big heart room",
+         75,
+         25,
+         150,
+         112,
+         {"heart.ogg", "star.ogg"},
          [] { return game::bigHeart[2].here == 0 && game::hero.health == 250; }},
     };
     for (const auto& c : cases) {

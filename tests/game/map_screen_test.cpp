@@ -17,8 +17,8 @@ protected:
         SectionTest::SetUp();
         // The frame head left foreground 15 and the outdoor background.
         testing_support::paint_screen(2);
-        const int rooms[8][2] = {{10, 10}, {20, 5}, {25, 25}, {60, 40},
-                                 {60, 40}, {99, 49}, {1, 1}, {50, 37}};
+        const int rooms[8][2] = {{10, 10}, {20, 5},  {25, 25}, {60, 40},
+                                 {60, 40}, {99, 49}, {1, 1},   {50, 37}};
         for (int k = 1; k <= 8; ++k)
             game::star[k] = {k == 2 ? game::num(0) : game::num(1), game::num(rooms[k - 1][0]),
                              game::num(rooms[k - 1][1])};
@@ -54,7 +54,7 @@ TEST_F(MapScreenTest, ShowsStarsHousesHeroAndBorder) {
     want[{98, 25}] = 8;
     want[{50, 25}] = 8;
     want[{2, 25}] = 8;
-    want[{30, 12}] = 15;  // the hero's room
+    want[{30, 12}] = 15;                               // the hero's room
     for (int x = 1; x <= 101; ++x) want[{x, 51}] = 7;  // under the map
     for (int y = 1; y <= 51; ++y) want[{101, y}] = 7;  // right of it
 

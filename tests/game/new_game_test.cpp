@@ -66,8 +66,7 @@ TEST_P(Seeding, FromTheTimeOfDay) {
     EXPECT_EQ(platform::random_state(), seeded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clock, Seeding,
-                         ::testing::Values(1000.0, 12 * 3600 * 1000.0, 86399000.0),
+INSTANTIATE_TEST_SUITE_P(Clock, Seeding, ::testing::Values(1000.0, 12 * 3600 * 1000.0, 86399000.0),
                          [](const auto& info) {  // the time of day, "At12h00m00s"
                              const int s = static_cast<int>(info.param / 1000);
                              char name[48];
@@ -83,7 +82,8 @@ std::vector<float> draw_pass() {
     std::vector<float> v;
     for (int i = 0; i < 16; ++i) {
         const double n = i % 2 == 0 ? 100 : 50;
-        v.push_back(static_cast<float>(std::floor(static_cast<double>(platform::random_number()) * n)));
+        v.push_back(
+            static_cast<float>(std::floor(static_cast<double>(platform::random_number()) * n)));
     }
     return v;
 }
@@ -133,12 +133,13 @@ TEST_P(StarPlacement, DrawsAllSixteenAgainOnAZero) {
     EXPECT_EQ(platform::random_state(), after);  // no draw more or less
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FirstPass, StarPlacement,
-    ::testing::Values(PlacementCase{"NoZero", {}}, PlacementCase{"FirstColumnZero", {0}},
-                      PlacementCase{"MiddleRowZero", {7}}, PlacementCase{"LastRowZero", {15}},
-                      PlacementCase{"TwoZeros", {2, 9}}),
-    testing_support::NameFrom(&PlacementCase::name));
+INSTANTIATE_TEST_SUITE_P(FirstPass, StarPlacement,
+                         ::testing::Values(PlacementCase{"NoZero", {}},
+                                           PlacementCase{"FirstColumnZero", {0}},
+                                           PlacementCase{"MiddleRowZero", {7}},
+                                           PlacementCase{"LastRowZero", {15}},
+                                           PlacementCase{"TwoZeros", {2, 9}}),
+                         testing_support::NameFrom(&PlacementCase::name));
 
 TEST_F(NewGame, StarsNeverLieOnTheWorldsOuterRoomsOrPastThem) {
     for (std::uint32_t s = 0; s < (1u << 24); s += 99991) {

@@ -123,8 +123,8 @@ TEST_F(PickupsTest, TheTouchBoxIsSixBySixPositions) {
     struct Case {
         int dx, dy;
         bool touches;
-    } cases[] = {{0, 0, true},   {5, 5, true},  {5, 0, true},   {0, 5, true},
-                 {6, 0, false},  {0, 6, false}, {-1, 0, false}, {0, -1, false}};
+    } cases[] = {{0, 0, true},  {5, 5, true},  {5, 0, true},   {0, 5, true},
+                 {6, 0, false}, {0, 6, false}, {-1, 0, false}, {0, -1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "hero at pick-up + (" << c.dx << ", " << c.dy << ")");
         SetUp();  // a fresh state for each case
@@ -147,9 +147,9 @@ TEST_F(PickupsTest, BothTouchedInOneFrameAreDealtWithInOrder) {
         bool first_taken, second_taken;
         int draws;
     } cases[] = {
-        {50, 0, 1, 59, true, true, 2},    // 54, then 59
-        {55, 2, 0, 61, true, false, 1},   // the first reaches the cap; the second stays untried
-        {54, 0, 2, 61, true, false, 2},   // 58, then 64 is capped at 61
+        {50, 0, 1, 59, true, true, 2},   // 54, then 59
+        {55, 2, 0, 61, true, false, 1},  // the first reaches the cap; the second stays untried
+        {54, 0, 2, 61, true, false, 2},  // 58, then 64 is capped at 61
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "stock " << c.stock);

@@ -121,8 +121,8 @@ protected:
     void expect_fields_are(const ByteFile& file) {
         int n = 0;
         for (const auto& f : file_fields())
-            EXPECT_EQ(bits(*f.value), bits_in(file, f.offset)) << "field at offset " << f.offset
-                                                               << " (field " << ++n << ")";
+            EXPECT_EQ(bits(*f.value), bits_in(file, f.offset))
+                << "field at offset " << f.offset << " (field " << ++n << ")";
     }
     void expect_no_start_in_a_house() {
         EXPECT_EQ(game::hero.inside, 0);

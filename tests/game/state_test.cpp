@@ -11,7 +11,7 @@ namespace {
 // Above 2^24 a float holds only even numbers: rounding each step on its own
 // would lose the ones that the sum in double keeps.
 TEST(GameNumbers, SumIsWorkedInDoubleAndRoundedToFloatOnce) {
-    const game::num big = 16777216;  // 2^24
+    const game::num big = 16777216;                // 2^24
     EXPECT_EQ(game::sum(big, 1, 6), 16777224.0f);  // 2^24 + 7, a tie: to even
     EXPECT_EQ(game::sum(big, 1, 1), 16777218.0f);  // in float steps: 2^24
 }
@@ -32,8 +32,10 @@ TEST_F(SlotsDeathTest, SlotOutsideTheTableStopsTheProgram) {
     };
     const Case cases[] = {
         {"enemy[0] written", [] { game::enemy[0].hp = 7; }, "slot 0 of a table of slots 1\\.\\.8"},
-        {"enemy[9] written", [] { game::enemy[9].alive = 1; }, "slot 9 of a table of slots 1\\.\\.8"},
-        {"star[-1] written", [] { game::star[-1].here = 0; }, "slot -1 of a table of slots 1\\.\\.8"},
+        {"enemy[9] written", [] { game::enemy[9].alive = 1; },
+         "slot 9 of a table of slots 1\\.\\.8"},
+        {"star[-1] written", [] { game::star[-1].here = 0; },
+         "slot -1 of a table of slots 1\\.\\.8"},
         {"bigHeart[3] written", [] { game::bigHeart[3].here = 1; },
          "slot 3 of a table of slots 1\\.\\.2"},
         {"bombPickup[0] read", [] { (void)std::as_const(game::bombPickup)[0].roll; },

@@ -67,19 +67,32 @@ TEST_F(SwordTest, ReachIsLopsidedAndIncludesItsBounds) {
         bool hit;
     } cases[] = {
         // right: origin x from ex to ex + 2 only
-        {4, 0, 0, true}, {4, 2, 7, true}, {4, 3, 0, false}, {4, -1, 0, false},
-        {4, 1, 8, false}, {4, 1, -1, false},
+        {4, 0, 0, true},
+        {4, 2, 7, true},
+        {4, 3, 0, false},
+        {4, -1, 0, false},
+        {4, 1, 8, false},
+        {4, 1, -1, false},
         // left: origin x from ex to ex + 12
-        {1, 12, 3, true}, {1, 13, 3, false}, {1, 0, 7, true}, {1, -1, 3, false},
+        {1, 12, 3, true},
+        {1, 13, 3, false},
+        {1, 0, 7, true},
+        {1, -1, 3, false},
         {1, 5, 8, false},
         // up: origin y from ey to ey + 12
-        {2, 7, 12, true}, {2, 7, 13, false}, {2, 8, 0, false}, {2, 0, -1, false},
+        {2, 7, 12, true},
+        {2, 7, 13, false},
+        {2, 8, 0, false},
+        {2, 0, -1, false},
         // down: origin y from ey to ey + 2
-        {3, 0, 2, true}, {3, 7, 0, true}, {3, 3, 3, false}, {3, -1, 1, false},
+        {3, 0, 2, true},
+        {3, 7, 0, true},
+        {3, 3, 3, false},
+        {3, -1, 1, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "facing " << c.facing << ", origin at slot + ("
-                                        << c.sx << ", " << c.sy << ")");
+        SCOPED_TRACE(testing::Message() << "facing " << c.facing << ", origin at slot + (" << c.sx
+                                        << ", " << c.sy << ")");
         SetUp();  // a fresh state for each case
         game::enemy[1].x = 100;
         game::enemy[1].y = 100;

@@ -295,7 +295,7 @@ TEST_F(WholeGame, DamagedSaveFilesStillGiveAGameThatRuns) {
 
         testing_support::GameRun run;
         run.keys[0] = {"2"};
-        run.keys[2] = {"f", "\r"};  // the map of the damaged star rooms
+        run.keys[2] = {"f", "\r"};                        // the map of the damaged star rooms
         run.keys[3] = std::vector<std::string>(14, "x");  // out of a save house
         run.keys[4] = std::vector<std::string>(14, "x");
         bool inside_at_start = false;

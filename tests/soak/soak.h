@@ -170,9 +170,9 @@ private:
     // Keys the game does not use, or uses elsewhere: capitals, digits, the
     // menu keys, blank, Enter, Esc, Backspace, Tab, control codes, extended.
     std::string stray_key() {
-        static const char* const keys[] = {"A", "D", "W", "X", "F", "S", "q", "z", "y", "1",
-                                           "2", "0", "9", " ", "\r", "\x1b", "\b", "\t",
-                                           "\x01", "\x7f", "~"};
+        static const char* const keys[] = {"A",  "D",    "W",  "X",  "F",    "S",    "q",
+                                           "z",  "y",    "1",  "2",  "0",    "9",    " ",
+                                           "\r", "\x1b", "\b", "\t", "\x01", "\x7f", "~"};
         if (chance(15)) return std::string{'\0', static_cast<char>(59 + pick(30))};
         return keys[pick(static_cast<int>(std::size(keys)))];
     }
@@ -188,9 +188,18 @@ private:
         using namespace game;
         if (!(input.pollCount >= 0 && input.pollCount < 8000))
             return fail("pollCount " + std::to_string(input.pollCount));
-        const double numbers[] = {hero.x, hero.y, hero.facing, hero.health, hero.inside,
-                                  room.x, room.y, inventory.crosses, inventory.spCharges,
-                                  inventory.beastCharges, inventory.bombs, inventory.stars,
+        const double numbers[] = {hero.x,
+                                  hero.y,
+                                  hero.facing,
+                                  hero.health,
+                                  hero.inside,
+                                  room.x,
+                                  room.y,
+                                  inventory.crosses,
+                                  inventory.spCharges,
+                                  inventory.beastCharges,
+                                  inventory.bombs,
+                                  inventory.stars,
                                   screen.background};
         for (double v : numbers)
             if (!whole(v)) return fail("a game number that is not whole: " + std::to_string(v));
@@ -208,7 +217,8 @@ private:
     // A save just made: the file holds it whole.
     void check_save() {
         const auto bytes = read_file("trmkp.dat");
-        if (bytes.size() < 159) return fail("save file of " + std::to_string(bytes.size()) + " bytes");
+        if (bytes.size() < 159)
+            return fail("save file of " + std::to_string(bytes.size()) + " bytes");
         if (field_at(bytes, 156) != game::save.point) return fail("save point not in the file");
         for (int k = 1; k <= 8; ++k)
             if (field_at(bytes, 36 + 8 * (k - 1)) != game::star[k].roomX ||
@@ -260,7 +270,8 @@ private:
         // 12 and a blast of 4), and 150 still lets him take a big heart.
         // The dying runs leave it alone.
         if (style_ != Style::die && game::hero.health <= 110) game::hero.health = 150;
-        if (style_ == Style::die && frame == 2) game::hero.health = static_cast<game::num>(1 + pick(20));
+        if (style_ == Style::die && frame == 2)
+            game::hero.health = static_cast<game::num>(1 + pick(20));
 
         press_keys();
     }
@@ -306,8 +317,10 @@ private:
         if (goal_ == Goal::world_edge) {
             // Walk off the world and one room on; then something else.
             // Only the wrap takes the room number back the other way.
-            if ((edge_dx_ < 0 && room.x > edge_from_x_) || (edge_dx_ > 0 && room.x < edge_from_x_) ||
-                (edge_dy_ < 0 && room.y > edge_from_y_) || (edge_dy_ > 0 && room.y < edge_from_y_)) {
+            if ((edge_dx_ < 0 && room.x > edge_from_x_) ||
+                (edge_dx_ > 0 && room.x < edge_from_x_) ||
+                (edge_dy_ < 0 && room.y > edge_from_y_) ||
+                (edge_dy_ > 0 && room.y < edge_from_y_)) {
                 ++out_.wraps;
                 choose_goal();
             }
@@ -336,7 +349,11 @@ private:
     double plan_x_ = 0, plan_y_ = 0;
 
     std::string step_to(double x, double y) {
-        const char* key = plan_x_ < x ? "d" : plan_x_ > x ? "a" : plan_y_ < y ? "x" : plan_y_ > y ? "w" : "";
+        const char* key = plan_x_ < x   ? "d"
+                          : plan_x_ > x ? "a"
+                          : plan_y_ < y ? "x"
+                          : plan_y_ > y ? "w"
+                                        : "";
         plan(key);
         return key;
     }
@@ -374,10 +391,10 @@ private:
                 return {150, 110};
         const auto here = [](world::RoomAt at) { return room.x == at.x && room.y == at.y; };
         if (here(world::save_house_1) || here(world::save_house_2)) return {154, 112};  // plant
-        if (here(world::church)) return {190, 108};                                    // crosses
+        if (here(world::church)) return {190, 108};                                     // crosses
         if (here(world::boomerang_house)) return {152, 112};
-        if (here(world::sp_house) || here(world::beast_house)) return {182, 114};      // piles
-        return {150, 115};                                                             // big heart
+        if (here(world::sp_house) || here(world::beast_house)) return {182, 114};  // piles
+        return {150, 115};                                                         // big heart
     }
 
     void choose_goal() {

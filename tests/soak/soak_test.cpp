@@ -77,7 +77,8 @@ TEST_F(SoakTest, RoamingGamesKeepEveryInvariant) {
     const int spawns_before = soak::spawn_checks, maps_before = soak::map_screens;
     const int wraps_before = soak::wrap_checks;
     for (long played = 0; played < total && !HasFailure(); ++runs) {
-        const int budget = static_cast<int>(std::min<long>(total - played, 1500 + sessions() % 4500));
+        const int budget =
+            static_cast<int>(std::min<long>(total - played, 1500 + sessions() % 4500));
         const bool load = runs > 0 && sessions() % 2 == 0;
         loads += load;
         soak::Session session(sessions(), soak::Style::roam, budget);
@@ -99,10 +100,11 @@ TEST_F(SoakTest, RoamingGamesKeepEveryInvariant) {
         sum.wraps += out.wraps;
     }
     const int maps = soak::map_screens - maps_before;
-    std::printf("soak: %d frames in %d games (%d loaded, %d won): %d rooms, %d houses, "
-                "%d saves, %d loads into a save house, %d maps, %d world wraps\n",
-                sum.frames, runs, loads, wins, sum.rooms_entered, sum.houses_entered, sum.saves,
-                sum.loads_into_house, maps, sum.wraps);
+    std::printf(
+        "soak: %d frames in %d games (%d loaded, %d won): %d rooms, %d houses, "
+        "%d saves, %d loads into a save house, %d maps, %d world wraps\n",
+        sum.frames, runs, loads, wins, sum.rooms_entered, sum.houses_entered, sum.saves,
+        sum.loads_into_house, maps, sum.wraps);
 
     // The play reached what it is meant to go through.
     EXPECT_GT(soak::spawn_checks, spawns_before) << "the spawn step was not checked";

@@ -61,8 +61,7 @@ struct NameFromText {
 struct NumberedAs {
     const char* word;
     template <class Info>
-        requires std::integral<decltype(Info::param)>
-    std::string operator()(const Info& info) const {
+    requires std::integral<decltype(Info::param)> std::string operator()(const Info& info) const {
         return word + std::to_string(info.param);
     }
 };

@@ -179,8 +179,9 @@ TEST_F(ScreenTest, FarAndBrokenLineEndsDrawOnlyWhatLiesOnTheScreen) {
     for (int k = 0; k < 100; ++k) ASSERT_EQ(pixel(160 + k, 100 + k), 9) << k;
 
     set_screen_mode();
-    const Line nothing[] = {{nan, 10, 20, 30}, {10, 10, inf, 10},   {-inf, -inf, inf, inf},
-                            {1e30, 1e30, 2e30, 5e29}, {-5e20, 10, -1e20, 50}, {1e300, -1e300, -1e300, -1e300}};
+    const Line nothing[] = {{nan, 10, 20, 30},      {10, 10, inf, 10},
+                            {-inf, -inf, inf, inf}, {1e30, 1e30, 2e30, 5e29},
+                            {-5e20, 10, -1e20, 50}, {1e300, -1e300, -1e300, -1e300}};
     for (const auto& l : nothing) draw_line(l.x1, l.y1, l.x2, l.y2, 9);
     EXPECT_EQ(screen_testing::count_pixels(9), 0);
     EXPECT_EQ(last_drawing_colour(), 9);  // drawing off screen is no error
@@ -285,8 +286,8 @@ TEST_F(ScreenTest, CircleWhollyOffScreenDrawsNothingAndKeepsTheLastColour) {
     struct Case {
         double cx, cy, r;
     };
-    const Case cases[] = {{-7, 100, 6},  {326, 100, 6}, {160, -6, 6},     {160, 206, 6},
-                          {-1e30, 5, 40}, {nan, 50, 6},  {160, 100, nan},  {160, 100, 1e30},
+    const Case cases[] = {{-7, 100, 6},    {326, 100, 6},   {160, -6, 6},    {160, 206, 6},
+                          {-1e30, 5, 40},  {nan, 50, 6},    {160, 100, nan}, {160, 100, 1e30},
                           {160, 100, 1e6}, {0, 0, INFINITY}};
     for (const auto& c : cases) {
         draw_circle(c.cx, c.cy, c.r, 9);

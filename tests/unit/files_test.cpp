@@ -91,8 +91,8 @@ protected:
         return numbers;
     }
     static bool write_at(double position, Bytes bytes, int number = 1) {
-        return platform::file_write_at(
-            number, position, platform::make_byte_region(bytes.data(), bytes.size()));
+        return platform::file_write_at(number, position,
+                                       platform::make_byte_region(bytes.data(), bytes.size()));
     }
     static bool read_at(double position, Bytes& into, int number = 1) {
         return platform::file_read_at(number, position,
@@ -581,8 +581,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsRefusedAtOnceWithSeventy) {
         c.make();
         for (FileCall call : c.refused) platform::inject_file_fault(call, EACCES);
         bool opened = true;
-        EXPECT_TRUE(returns_in_time([&] { opened = platform::open_file(save_name, 1); },
-                                    save_name))
+        EXPECT_TRUE(returns_in_time([&] { opened = platform::open_file(save_name, 1); }, save_name))
             << c.name << ": the open waits";
         platform::clear_file_faults();
         EXPECT_FALSE(opened) << c.name;
@@ -636,8 +635,8 @@ TEST_F(FilesTest, OpeningAnOpenFileNumberGivesFiftyFiveAndKeepsTheFirst) {
 TEST_F(FilesTest, PositionsThatAreNoRecordNumbersGiveSixtyThree) {
     write_file(save_name, pattern(8));
     ASSERT_TRUE(platform::open_file(save_name, 1));
-    const double bad[] = {0, 0.5, -1, std::nan(""), std::numeric_limits<double>::infinity(),
-                          2147483649.0, 1e30};
+    const double bad[] = {
+        0, 0.5, -1, std::nan(""), std::numeric_limits<double>::infinity(), 2147483649.0, 1e30};
     for (double position : bad) {
         backend.error_boxes.clear();
         Bytes field = {1, 2, 3, 4};
@@ -675,9 +674,9 @@ TEST_F(FilesTest, FailedCloseRaisesAndLeavesTheOldFileWhole) {
         int error;
     };
     const Case cases[] = {
-        {FileCall::write, EIO, 75},     {FileCall::write, ENOSPC, 75},
-        {FileCall::sync, EIO, 75},      {FileCall::rename, EACCES, 70},
-        {FileCall::rename, EXDEV, 75},  {FileCall::read, EIO, 75},  // copying the old bytes
+        {FileCall::write, EIO, 75},    {FileCall::write, ENOSPC, 75},
+        {FileCall::sync, EIO, 75},     {FileCall::rename, EACCES, 70},
+        {FileCall::rename, EXDEV, 75}, {FileCall::read, EIO, 75},  // copying the old bytes
     };
     for (const auto& c : cases) {
         backend.error_boxes.clear();

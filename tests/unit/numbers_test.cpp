@@ -132,11 +132,11 @@ TEST_F(NumbersTest, TimerCountsWholeTicksOfOneEighteenPointTwoSecond) {
     };
     const Case cases[] = {
         {0, 0},
-        {1000, 18},      // 18.2
-        {1030, 19},      // 18.746
-        {2500, 46},      // 45.5: halves go to the even tick
-        {7500, 136},     // 136.5
-        {12500, 228},    // 227.5
+        {1000, 18},    // 18.2
+        {1030, 19},    // 18.746
+        {2500, 46},    // 45.5: halves go to the even tick
+        {7500, 136},   // 136.5
+        {12500, 228},  // 227.5
         {43200000, 786240},
         {86399999, 1572480},
     };

@@ -50,13 +50,9 @@ TEST_F(RuntimeTest, PresentsByItselfAboutThirtyTimesASecondUntilTheFirstFrame) {
         int presents;
     };
     const Step steps[] = {
-        {0, 1},    // the first read presents at once
-        {0, 1},
-        {32, 1},
-        {1, 2},    // 33 ms after the last picture
-        {20, 2},
-        {13, 3},
-        {-43200000, 4},  // the clock went back past midnight: time has passed
+        {0, 1},                            // the first read presents at once
+        {0, 1},  {32, 1}, {1, 2},          // 33 ms after the last picture
+        {20, 2}, {13, 3}, {-43200000, 4},  // the clock went back past midnight: time has passed
     };
     for (const auto& s : steps) {
         backend.clock_ms += s.advance_ms;
@@ -190,7 +186,8 @@ TEST_F(RuntimeTest, ErrorBoxNamesTheErrorTheProgramAndTheLine) {
 
 TEST_F(RuntimeTest, ErrorBoxNoEndsTheProgram) {
     backend.error_answer = false;
-    EXPECT_TRUE(ends_program([] { platform::raise_error(platform::errors::illegal_function_call); }));
+    EXPECT_TRUE(
+        ends_program([] { platform::raise_error(platform::errors::illegal_function_call); }));
     EXPECT_EQ(backend.error_boxes.size(), 1u);
     EXPECT_EQ(stop_all_count(), 1);
 }

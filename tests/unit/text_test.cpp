@@ -92,9 +92,9 @@ TEST_F(ScreenTest, PassingColumnFortyInsideAnItemStartsTheNewLineAtOnce) {
     set_colour(14, 1);
     print_string(std::string(40, '|') + "A|", 0);
     expect_cursor(2, 3, false);
-    EXPECT_EQ(cell_picture(2, 1).substr(0, 9), "..##....\n");  // the A
+    EXPECT_EQ(cell_picture(2, 1).substr(0, 9), "..##....\n");   // the A
     EXPECT_EQ(cell_picture(1, 40).substr(0, 9), "...##...\n");  // a bar
-    print_string(std::string(80, '|'), 0);  // from column 3: 38 + 40 + 2
+    print_string(std::string(80, '|'), 0);                      // from column 3: 38 + 40 + 2
     expect_cursor(4, 3, false);
 }
 
@@ -107,14 +107,10 @@ TEST_F(ScreenTest, WrapCheckStartsANewLineOnlyWhenTheItemWouldNotFit) {
     };
     const Case cases[] = {
         {35, 6, false, false},  // ends in column 40 exactly
-        {35, 7, false, true},
-        {40, 1, false, false},
-        {40, 2, false, true},
-        {1, 60, false, false},  // never from column 1
-        {2, 40, false, true},
-        {30, 0, false, false},  // an empty item never moves
-        {40, 0, false, false},
-        {40, 5, true, false},   // a pending new line comes from print_string
+        {35, 7, false, true},  {40, 1, false, false},
+        {40, 2, false, true},  {1, 60, false, false},  // never from column 1
+        {2, 40, false, true},  {30, 0, false, false},  // an empty item never moves
+        {40, 0, false, false}, {40, 5, true, false},   // a pending new line comes from print_string
     };
     for (const auto& c : cases) {
         set_screen_mode();

@@ -46,9 +46,10 @@ struct Stage {
         if (!::mkdtemp(name)) std::abort();
         folder = name;
         for (const auto& e : fs::directory_iterator(MOORKEEP_ASSETS))
-            if (e.path().extension() == ".ogg") fs::copy_file(e.path(), folder / e.path().filename());
-        std::ofstream(folder / "al.conf") << "[general]\ndrivers=wave\n[wave]\nfile="
-                                          << (folder / "out.wav").string() << "\n";
+            if (e.path().extension() == ".ogg")
+                fs::copy_file(e.path(), folder / e.path().filename());
+        std::ofstream(folder / "al.conf")
+            << "[general]\ndrivers=wave\n[wave]\nfile=" << (folder / "out.wav").string() << "\n";
         setenv("ALSOFT_CONF", (folder / "al.conf").c_str(), 1);
         fs::current_path(folder);
     }
@@ -148,7 +149,8 @@ TEST_P(DesktopThreads, TypingAndClosingWhileTheGameRuns) {
     closing = true;
     listener.join();
     if (r.end_key)
-        EXPECT_EQ(backend.key_pressed(KeyOutcome{KeyAction::end_program, {}}), KeyAction::end_program);
+        EXPECT_EQ(backend.key_pressed(KeyOutcome{KeyAction::end_program, {}}),
+                  KeyAction::end_program);
     else
         backend.request_stop();
 
@@ -161,24 +163,24 @@ TEST_P(DesktopThreads, TypingAndClosingWhileTheGameRuns) {
     platform::abandon_files();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stress, DesktopThreads,
-    ::testing::Values(Round{"ShortGame", 1, 150, false, false, false},
-                      Round{"WithPauses", 2, 600, true, false, false},
-                      Round{"ClosedInTheMap", 3, 400, false, true, false},
-                      Round{"ClosedInTheMapWhilePaused", 4, 400, true, true, true},
-                      Round{"EndKey", 5, 800, true, false, true},
-                      Round{"LongerGame", 6, 1500, true, false, false}),
-    testing_support::NameFrom(&Round::name));
+INSTANTIATE_TEST_SUITE_P(Stress, DesktopThreads,
+                         ::testing::Values(Round{"ShortGame", 1, 150, false, false, false},
+                                           Round{"WithPauses", 2, 600, true, false, false},
+                                           Round{"ClosedInTheMap", 3, 400, false, true, false},
+                                           Round{"ClosedInTheMapWhilePaused", 4, 400, true, true,
+                                                 true},
+                                           Round{"EndKey", 5, 800, true, false, true},
+                                           Round{"LongerGame", 6, 1500, true, false, false}),
+                         testing_support::NameFrom(&Round::name));
 
 // The sound commands of the game thread against the housekeeping thread
 // that frees finished sounds, and the program end's stop from another.
 TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
     DesktopBackend backend;
     platform::start(backend);
-    static const char* const files[] = {"fuse.ogg", "house.ogg", "exp.ogg", "flash.ogg",
-                                        "srdout.ogg", "jab.ogg", "dark.ogg", "hit.ogg",
-                                        "heart.ogg", "star.ogg", "missing.ogg"};
+    static const char* const files[] = {"fuse.ogg",   "house.ogg", "exp.ogg",    "flash.ogg",
+                                        "srdout.ogg", "jab.ogg",   "dark.ogg",   "hit.ogg",
+                                        "heart.ogg",  "star.ogg",  "missing.ogg"};
     std::thread game_thread([&] {
         std::mt19937 rng(7);
         const std::int32_t fuse = backend.sound_open("fuse.ogg");
@@ -191,7 +193,9 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
                 case 2: backend.sound_stop(fuse); break;
                 case 3: backend.sound_loop(house); break;
                 case 4: backend.sound_stop(house); break;
-                default: if (rng() % 20 == 0) backend.sound_stop_all(); break;
+                default:
+                    if (rng() % 20 == 0) backend.sound_stop_all();
+                    break;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
         }
@@ -223,7 +227,9 @@ TEST(DesktopSounds, TheOutputArrivesWhileTheGameCallsGoOn) {
                 case 2: engine.stop(fuse); break;
                 case 3: engine.loop(house); break;
                 case 4: engine.stop(house); break;
-                default: if (rng() % 20 == 0) engine.stop_all(); break;
+                default:
+                    if (rng() % 20 == 0) engine.stop_all();
+                    break;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
         }
