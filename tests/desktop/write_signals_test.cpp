@@ -10,28 +10,26 @@
 
 #include "dialog.h"
 #include "process_signals.h"
+#include "support/child.h"
 
 namespace platform::desktop {
 namespace {
 
 TEST(WriteSignals, ErrorBoxTextToAStandardErrorNobodyReadsReturns) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const auto status = testing_support::status_of_child([] {
         platform::ignore_write_signals();
         int ends[2];
-        if (::pipe(ends) != 0) ::_exit(10);
+        if (::pipe(ends) != 0) return 10;
         ::close(ends[0]);
         ::dup2(ends[1], STDERR_FILENO);
         ::unsetenv("DISPLAY");  // the box's text on standard error, then on
         const bool goes_on =
             ask_continue_box("Unhandled Error #75 moorkeep", "Line 1 in main module\nContinue?");
-        ::_exit(goes_on ? 0 : 11);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no pipe, 11: the box answered no";
+        return goes_on ? 0 : 11;
+    });
+    ASSERT_TRUE(status);
+    ASSERT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "10: no pipe, 11: the box answered no";
 }
 
 }  // namespace

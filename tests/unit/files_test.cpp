@@ -34,6 +34,7 @@
 #include "platform.h"
 #include "process_signals.h"
 #include "runtime.h"
+#include "support/child.h"
 
 namespace {
 
@@ -464,8 +465,7 @@ TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy
         SCOPED_TRACE(c.name);
         write_file(save_name, pattern(159));
         platform::inject_file_fault(FileCall::create_unnamed, c.unnamed_fault);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const auto status = testing_support::status_of_child([&] {
             const rlimit limit{100, 100};
             const rlimit no_core{0, 0};
             ::setrlimit(RLIMIT_CORE, &no_core);
@@ -474,13 +474,11 @@ TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy
             platform::open_file(save_name, 1);
             write_save_fields(3);
             platform::close_file(1);
-            ::_exit(0);
-        }
-        ASSERT_GT(child, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+            return 0;
+        });
         platform::clear_file_faults();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGXFSZ) << *status;
         EXPECT_EQ(read_file(save_name), pattern(159));
         EXPECT_EQ(entries().size(), c.left_after);
 
@@ -787,8 +785,7 @@ TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         shape_file(save_name, c.length, {{0, pattern(159)}});
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const auto status = testing_support::status_of_child([&] {
             const rlimit no_core{0, 0};
             const rlimit limit{100, 100};
             ::setrlimit(RLIMIT_CORE, &no_core);
@@ -801,14 +798,12 @@ TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
             const bool next = platform::open_file("next.dat", 2) && write_at(1, {0xee}, 2) &&
                               platform::close_file(2);
             const bool one_75 = errors() == std::vector<int>{75};
-            ::_exit(!opened ? 10 : closed ? 11 : !one_75 ? 12 : !next ? 13 : 0);
-        }
-        ASSERT_GT(child, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not opened, 11: closed, 12: not one 75, "
-                                             "13: the next save failed";
+            return !opened ? 10 : closed ? 11 : !one_75 ? 12 : !next ? 13 : 0;
+        });
+        ASSERT_TRUE(status);
+        ASSERT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << "10: not opened, 11: closed, 12: not one 75, "
+                                              "13: the next save failed";
         EXPECT_EQ(read_range(save_name, 0, 159), pattern(159));
         EXPECT_EQ(fs::file_size(save_name), c.length);
         EXPECT_EQ(read_file("next.dat"), Bytes{0xee});

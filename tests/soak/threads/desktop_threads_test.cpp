@@ -17,6 +17,8 @@
 #include <random>
 #include <ostream>
 #include <string>
+#include <span>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -173,6 +175,43 @@ INSTANTIATE_TEST_SUITE_P(Stress, DesktopThreads,
                                            Round{"LongerGame", 6, 1500, true, false, false}),
                          testing_support::NameFrom(&Round::name));
 
+// The game thread's sound calls in a random order for `length`: plays by
+// name from `files`, the two long-lived sounds played, looped and stopped,
+// now and then everything stopped. Sounds is the engine, or the backend's
+// calls of the same names.
+template <class Sounds>
+void random_sound_calls(Sounds& sounds, unsigned seed, std::chrono::milliseconds length,
+                        std::span<const char* const> files) {
+    std::mt19937 rng(seed);
+    const std::int32_t fuse = sounds.open("fuse.ogg");
+    const std::int32_t house = sounds.open("house.ogg");
+    const auto until = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < until) {
+        switch (rng() % 6) {
+            case 0: sounds.play_file(files[rng() % files.size()]); break;
+            case 1: sounds.play(fuse); break;
+            case 2: sounds.stop(fuse); break;
+            case 3: sounds.loop(house); break;
+            case 4: sounds.stop(house); break;
+            default:
+                if (rng() % 20 == 0) sounds.stop_all();
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+    }
+}
+
+// The backend's sound calls under the engine's names.
+struct BackendSounds {
+    DesktopBackend& backend;
+    std::int32_t open(std::string_view file) { return backend.sound_open(file); }
+    void play(std::int32_t h) { backend.sound_play(h); }
+    void loop(std::int32_t h) { backend.sound_loop(h); }
+    void stop(std::int32_t h) { backend.sound_stop(h); }
+    void play_file(std::string_view file) { backend.sound_play_file(file); }
+    void stop_all() { backend.sound_stop_all(); }
+};
+
 // The sound commands of the game thread against the housekeeping thread
 // that frees finished sounds, and the program end's stop from another.
 TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
@@ -182,23 +221,8 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
                                         "srdout.ogg", "jab.ogg",   "dark.ogg",   "hit.ogg",
                                         "heart.ogg",  "star.ogg",  "missing.ogg"};
     std::thread game_thread([&] {
-        std::mt19937 rng(7);
-        const std::int32_t fuse = backend.sound_open("fuse.ogg");
-        const std::int32_t house = backend.sound_open("house.ogg");
-        const auto until = std::chrono::steady_clock::now() + 700ms;
-        while (std::chrono::steady_clock::now() < until) {
-            switch (rng() % 6) {
-                case 0: backend.sound_play_file(files[rng() % 11]); break;
-                case 1: backend.sound_play(fuse); break;
-                case 2: backend.sound_stop(fuse); break;
-                case 3: backend.sound_loop(house); break;
-                case 4: backend.sound_stop(house); break;
-                default:
-                    if (rng() % 20 == 0) backend.sound_stop_all();
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
-        }
+        BackendSounds sounds{backend};
+        random_sound_calls(sounds, 7, 700ms, files);
     });
     game_thread.join();
     backend.sound_stop_all();
@@ -215,25 +239,8 @@ TEST(DesktopSounds, TheOutputArrivesWhileTheGameCallsGoOn) {
             std::this_thread::sleep_for(1ms);
         return SoundEngine::open_default_output();
     });
-    std::thread game_thread([&] {
-        std::mt19937 rng(11);
-        const std::int32_t fuse = engine.open("fuse.ogg");
-        const std::int32_t house = engine.open("house.ogg");
-        const auto until = std::chrono::steady_clock::now() + 600ms;
-        while (std::chrono::steady_clock::now() < until) {
-            switch (rng() % 6) {
-                case 0: engine.play_file("hit.ogg"); break;
-                case 1: engine.play(fuse); break;
-                case 2: engine.stop(fuse); break;
-                case 3: engine.loop(house); break;
-                case 4: engine.stop(house); break;
-                default:
-                    if (rng() % 20 == 0) engine.stop_all();
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
-        }
-    });
+    static const char* const files[] = {"hit.ogg"};
+    std::thread game_thread([&] { random_sound_calls(engine, 11, 600ms, files); });
     std::this_thread::sleep_for(200ms);
     *let_open = true;
     EXPECT_TRUE(engine.wait_for_output(10s));
