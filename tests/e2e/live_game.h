@@ -1,0 +1,479 @@
+// The fixtures of the end-to-end tests: the real program started in a
+// fresh Xvfb, its pictures taken and compared pixel for pixel, and a copy
+// of it whose "2 - Load game" opens the error box.
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "platform.h"
+#include "runtime.h"
+#include "x11_window.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int root_width = 1280;  // four screen pixels to a virtual pixel
+constexpr int root_height = 800;
+constexpr int scale = root_width / platform::screen_width;
+// The program ends in some 15-35 ms once the X server has gone. On a busy
+// machine the kernel alone may take a quarter of a second to take down a
+// process of this many threads (a game in play killed outright takes
+// 13-255 ms with every core busy), the box's as well as the game's. 1.2 s
+// holds there, and still fails the 1.5 s that a game which never stops
+// would take.
+constexpr std::chrono::milliseconds lost_display_end{1200};
+
+// ---- Processes ---------------------------------------------------------------
+
+struct Process {
+    pid_t pid = 0;
+    std::optional<int> exit_code;  // once it has ended
+
+    // `env`: "NAME=value" entries set for the process on top of this one's.
+    static Process start(const std::vector<std::string>& argv, const std::string& display,
+                         const fs::path& output, int fd3 = -1,
+                         const std::vector<std::string>& env = {}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+        std::vector<std::string> env_strings;
+        std::vector<std::string> set = env;
+        if (!display.empty()) set.push_back("DISPLAY=" + display);
+        const auto overridden = [&](const char* entry) {
+            for (const auto& e : set)
+                if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
+            return std::strncmp(entry, "DISPLAY=", 8) == 0;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!overridden(*e)) env_strings.emplace_back(*e);
+        env_strings.insert(env_strings.end(), set.begin(), set.end());
+        std::vector<char*> env_list, args;
+        for (auto& s : env_strings) env_list.push_back(s.data());
+        env_list.push_back(nullptr);
+        std::vector<std::string> argv_copy = argv;
+        for (auto& s : argv_copy) args.push_back(s.data());
+        args.push_back(nullptr);
+        Process p;
+        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env_list.data()) != 0)
+            p.pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return p;
+    }
+
+    bool running() {
+        if (!pid || exit_code) return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        const auto deadline = clock_type::now() + limit;
+        while (running() && clock_type::now() < deadline) std::this_thread::sleep_for(10ms);
+        running();
+        return exit_code;
+    }
+
+    void kill_now() {
+        if (running()) {
+            ::kill(pid, SIGKILL);
+            wait_exit(5s);
+        }
+    }
+};
+
+// Runs a short command to its end (bounded); true when it exited 0.
+inline bool run(const std::vector<std::string>& argv, const std::string& display,
+                const fs::path& log) {
+    Process p = Process::start(argv, display, log);
+    if (!p.pid) return false;
+    auto code = p.wait_exit(10s);
+    if (!code) p.kill_now();
+    return code && *code == 0;
+}
+
+// ---- The picture -------------------------------------------------------------
+
+struct Shot {
+    std::vector<unsigned char> rgb;  // root_width * root_height * 3
+    bool ok() const { return rgb.size() == static_cast<std::size_t>(root_width) * root_height * 3; }
+    // The colour at the centre of virtual pixel (x, y), shown at `k` screen
+    // pixels to one from the top left.
+    platform::Rgb at(int x, int y, int k = scale) const {
+        const std::size_t i = (static_cast<std::size_t>(y * k + k / 2 + origin_y) * root_width +
+                               x * k + k / 2 + origin_x) *
+                              3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    // Where the picture's top left is on the screen (a window that freeglut
+    // has put back from full screen may stand a pixel off the corner).
+    int origin_x = 0, origin_y = 0;
+    // Colours in the screen's top left that are neither black nor white:
+    // what smoothing makes of white text on black.
+    int blended() const {
+        int n = 0;
+        for (int y = 0; y < 48 * scale; ++y)
+            for (int x = 0; x < 200 * scale; ++x) {
+                const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * root_width + x) * 3];
+                const bool black = !p[0] && !p[1] && !p[2];
+                const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+                if (!black && !white) ++n;
+            }
+        return n;
+    }
+};
+
+inline bool same(platform::Rgb a, platform::Rgb b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// ---- The expected pictures -------------------------------------------------------
+
+// The title screen as the runtime draws it, from a headless run.
+inline platform::Pixels title_reference() {
+    platform::HeadlessBackend headless;
+    game::reset_state();
+    platform::start(headless);
+    game::title_screen();
+    return platform::screen_pixels();
+}
+
+// ---- The fixture ---------------------------------------------------------------
+
+inline bool shows_title(const Shot& s, const platform::Pixels& title);
+
+class LiveGame : public ::testing::Test {
+protected:
+    fs::path dir;
+    Process xvfb, game;
+    std::string display;
+    std::vector<std::string> game_env;  // set for the game on top of this process's
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        start_xvfb();
+    }
+
+    // A fresh X server (after one has been killed).
+    void start_xvfb() {
+        xvfb.kill_now();
+        xvfb = Process{};
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string size =
+            std::to_string(root_width) + "x" + std::to_string(root_height) + "x24";
+        // Xvfb chooses a free display number itself and writes it to fd 3.
+        xvfb = Process::start({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"},
+                              "", dir / "xvfb.log", fds[1]);
+        close(fds[1]);
+        ASSERT_NE(xvfb.pid, 0) << "Xvfb did not start";
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = clock_type::now() + 15s;
+        while (clock_type::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 100) > 0) {
+                char buf[16];
+                const ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n <= 0) break;
+                number.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        close(fds[0]);
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display number";
+        display = ":" + number.substr(0, number.find('\n'));
+    }
+
+    void TearDown() override {
+        game.kill_now();
+        xvfb.kill_now();
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+
+    void start_game() {
+        game = Process::start({MOORKEEP_BINARY}, display, dir / "game.log", -1, game_env);
+        ASSERT_NE(game.pid, 0);
+    }
+
+    Shot shot() {
+        Shot s;
+        const fs::path file = dir / "shot.rgb";
+        fs::remove(file);
+        if (!run({"import", "-window", "root", "-depth", "8", "rgb:" + file.string()}, display,
+                 dir / "import.log"))
+            return s;
+        std::ifstream in(file, std::ios::binary);
+        s.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return s;
+    }
+
+    // Takes pictures until one satisfies `good`; the last picture taken.
+    Shot wait_for_picture(const std::function<bool(const Shot&)>& good, std::chrono::seconds limit,
+                          bool* met) {
+        const auto deadline = clock_type::now() + limit;
+        Shot s;
+        *met = false;
+        while (clock_type::now() < deadline) {
+            s = shot();
+            if (s.ok() && good(s)) {
+                *met = true;
+                break;
+            }
+            if (!game.running()) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return s;
+    }
+
+    bool key(const std::string& keys) {
+        return run({"xdotool", "key", "--delay", "30", keys}, display, dir / "xdotool.log");
+    }
+
+    // Polls the colour of one virtual pixel (quicker than whole pictures)
+    // until it is `colour`; false when the time is up or the game ended.
+    bool wait_for_pixel(int x, int y, platform::Rgb colour, std::chrono::seconds limit) {
+        const long want = colour.r << 16 | colour.g << 8 | colour.b;
+        const auto deadline = clock_type::now() + limit;
+        while (clock_type::now() < deadline && game.running()) {
+            if (root_pixel(display, x * scale + scale / 2, y * scale + scale / 2) == want)
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+    // Several key presses with `delay_ms` between them (0: as fast as
+    // xdotool can).
+    bool keys(const std::vector<std::string>& presses, int delay_ms) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delay_ms)};
+        argv.insert(argv.end(), presses.begin(), presses.end());
+        return run(argv, display, dir / "xdotool.log");
+    }
+
+    // Starts the game and waits for its title screen.
+    void start_at_title(const std::string& program = MOORKEEP_BINARY,
+                        const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all = game_env;
+        all.insert(all.end(), env.begin(), env.end());
+        game = Process::start({program}, display, dir / "game.log", -1, all);
+        ASSERT_NE(game.pid, 0);
+        bool met = false;
+        const platform::Pixels title = title_reference();
+        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+        ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+    }
+
+    // Presses "1" and waits for the green of the start room.
+    void start_new_game() {
+        ASSERT_TRUE(key("1"));
+        bool met = false;
+        const auto& pal = platform::palette();
+        wait_for_picture([&](const Shot& s) { return same(s.at(160, 190), pal[2]); }, 15s, &met);
+        ASSERT_TRUE(met) << "no game picture after \"1\"\n" << log();
+    }
+
+    // Presses Pause and waits until the picture stands still.
+    void pause_game() {
+        ASSERT_TRUE(key("Pause"));
+        bool met = false;
+        Shot previous = shot();
+        wait_for_picture(
+            [&](const Shot& now) {
+                const bool still = now.rgb == previous.rgb;
+                previous = now;
+                return still;
+            },
+            10s, &met);
+        ASSERT_TRUE(met) << "the picture did not stand still after Pause";
+    }
+
+    // Kills the X server and waits up to `limit` for the game to end: the
+    // time it took, or nothing (the game is then killed).
+    std::optional<std::chrono::milliseconds> lose_display(std::chrono::milliseconds limit) {
+        const auto killed = clock_type::now();
+        if (::kill(xvfb.pid, SIGKILL) != 0) return std::nullopt;
+        const auto code = game.wait_exit(limit);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+        if (code) return ms;
+        game.kill_now();
+        return std::nullopt;
+    }
+
+    // What a window manager sends when the close button is pressed.
+    bool close_window() { return send_window_close(display, "Tarrow Moorkeep"); }
+
+    std::string log() {
+        std::ifstream in(dir / "game.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+inline int mismatches(const Shot& s, const platform::Pixels& want, int y_from, int y_to,
+                      int k = scale) {
+    const auto& pal = platform::palette();
+    int bad = 0;
+    for (int y = y_from; y < y_to; ++y)
+        for (int x = 0; x < platform::screen_width; ++x)
+            if (!same(s.at(x, y, k), pal[want[y * platform::screen_width + x]])) ++bad;
+    return bad;
+}
+
+// ASCII art of the shot's pixels around (x0, y0), for failure messages.
+inline std::string art(const Shot& s, int x0, int y0, int w, int h, int k = scale) {
+    const auto& pal = platform::palette();
+    std::string out;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            char c = '?';
+            for (int i = 0; i < 16; ++i)
+                if (same(s.at(x, y, k), pal[i])) c = "0123456789abcdef"[i];
+            out += c;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+inline bool shows_title(const Shot& s, const platform::Pixels& title) {
+    return mismatches(s, title, 0, platform::screen_height) == 0;
+}
+
+// The children of `parent` whose program is `name`.
+inline std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
+    std::vector<pid_t> out;
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator("/proc", e)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        std::istringstream rest(stat.substr(close + 1));
+        rest >> state >> ppid;
+        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
+            out.push_back(std::stoi(pid));
+    }
+    return out;
+}
+
+// ---- The error box ------------------------------------------------------------------
+
+// A copy of the program in a folder of its own whose save file is a folder:
+// "2 - Load game" then opens the error box (zenity), which waits for an
+// answer. The copy is removed while the game runs.
+class ErrorBox : public LiveGame {
+protected:
+    pid_t box = 0;
+
+    void SetUp() override {
+        LiveGame::SetUp();
+        // Orphans come to this process, so the box can be seen to end.
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    void TearDown() override {
+        TearDownBox();
+        LiveGame::TearDown();
+    }
+    void TearDownBox() {
+        if (box > 0) {
+            ::kill(box, SIGKILL);
+            waitpid(box, nullptr, 0);
+        }
+        box = 0;
+    }
+
+    // `file_name`: what the copy of the program is called; the box's title
+    // must end in `title_end`.
+    void open_box(const std::string& file_name = "moorkeep",
+                  const std::string& title_end = " - moorkeep") {
+        if (!fs::exists("/usr/bin/zenity") && !fs::exists("/usr/local/bin/zenity"))
+            GTEST_SKIP() << "no zenity";
+        const fs::path folder = dir / "game";
+        fs::create_directories(folder / "trmkp.dat");
+        const fs::path program = folder / file_name;
+        fs::copy_file(MOORKEEP_BINARY, program);
+        start_at_title(program.string());
+        if (HasFatalFailure()) return;
+        fs::remove(program);
+        ASSERT_TRUE(key("2"));
+        FoundWindow w;
+        const auto deadline = clock_type::now() + 30s;
+        while (!(w = find_window(display, "Unhandled Error #")).found &&
+               clock_type::now() < deadline && game.running())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(w.found) << "no error box\n" << log();
+        // The name the program was started by, not the removed file's link.
+        const std::size_t dash = w.title.find(" - ");
+        ASSERT_NE(dash, std::string::npos) << w.title;
+        EXPECT_EQ(w.title.substr(dash), title_end) << w.title;
+        const auto boxes = children_named(game.pid, "zenity");
+        ASSERT_EQ(boxes.size(), 1u);
+        box = boxes[0];
+    }
+
+    // True once the box's process has ended and its window is gone.
+    bool box_gone(std::chrono::seconds limit) {
+        const auto deadline = clock_type::now() + limit;
+        while (box > 0 && clock_type::now() < deadline) {
+            const pid_t r = waitpid(box, nullptr, WNOHANG);
+            // ECHILD: the game itself had already taken the box's end.
+            if (r == box ||
+                (r < 0 && errno == ECHILD && !fs::exists("/proc/" + std::to_string(box))))
+                box = 0;
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        return box == 0;
+    }
+
+    // True once no error box window is on the screen: the X server takes a
+    // window away only when it has seen its client's connection close,
+    // which may come after the client's end.
+    bool box_window_gone(std::chrono::seconds limit) {
+        const auto deadline = clock_type::now() + limit;
+        while (find_window(display, "Unhandled Error #").found) {
+            if (clock_type::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+};
+
+}  // namespace e2e
