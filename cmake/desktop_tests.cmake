@@ -22,4 +22,7 @@ target_link_libraries(e2e_tests PRIVATE game X11::X11 GTest::gtest_main)
 target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/game)
 target_compile_definitions(e2e_tests PRIVATE MOORKEEP_BINARY="$<TARGET_FILE:moorkeep>")
 add_dependencies(e2e_tests moorkeep)
-add_gtests(e2e_tests LABEL e2e PROPERTIES TIMEOUT 120)
+# A case takes 15 s at most, but its own waits (30 s for the title, 15 s for
+# the game, 10 s for an exit) may add up past the usual 60 s before it
+# reports what it waited for.
+add_gtests(e2e_tests LABEL e2e TIMEOUT 120)

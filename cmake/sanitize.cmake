@@ -12,7 +12,9 @@ file(GLOB SOAK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/soak/*.c
 add_executable(soak_tests ${SOAK_TEST_SOURCES})
 target_link_libraries(soak_tests PRIVATE game_asan GTest::gtest_main)
 target_include_directories(soak_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-add_gtests(soak_tests LABEL soak PROPERTIES TIMEOUT 120)
+# The roaming case plays 20,000 frames under the sanitizers: 12 s on the
+# 8-core machine under load, and four times that on a slow one.
+add_gtests(soak_tests LABEL soak TIMEOUT 300)
 
 file(GLOB FAULT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/faults/*.cpp)
 add_executable(fault_tests ${FAULT_TEST_SOURCES})
@@ -32,6 +34,6 @@ if(MOORKEEP_DESKTOP)
   target_include_directories(desktop_thread_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(desktop_thread_tests PRIVATE
     MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets")
-  add_gtests(desktop_thread_tests LABEL threads PROPERTIES TIMEOUT 120
-             ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  add_gtests(desktop_thread_tests LABEL threads
+             PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
 endif()

@@ -6,9 +6,13 @@
 #                                    tests and benchmarks off
 #   scripts/setup.sh test [target]   that, and what the tests, benchmarks and
 #                                    fuzzers need; tests and benchmarks on
+#   scripts/setup.sh measure         what the game needs, and Xvfb, for
+#                                    tools/measure_desktop.sh (no build)
 #   scripts/setup.sh sounds          SoX only, for assets/make_sounds.sh (no build)
 #
-# Both builds share build/, so each sets every option itself.
+# Both builds share build/, so each sets every option itself. With the tests
+# off, build/ lists one test only, which fails and says so: the test
+# programs of an earlier test build are never run as if they were current.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +26,12 @@ PLAY_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick  # the real program under Xvfb
-  clang libclang-rt-dev           # the fuzzers (tools/fuzz.sh)
+  xvfb xdotool imagemagick  # the real program under Xvfb
+  clang libclang-rt-dev     # the fuzzers (tools/fuzz.sh)
+  clang-format              # the code's style (.clang-format)
 )
+# tools/measure_desktop.sh: the game's own packages and an X server.
+MEASURE_PACKAGES=(xvfb)
 SOUND_PACKAGES=(sox libsox-fmt-base)
 
 install_missing() {
@@ -52,15 +59,18 @@ case "$what" in
   test)
     install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     options=(-DMOORKEEP_TESTS=ON -DMOORKEEP_BENCH=ON) ;;
+  measure)
+    install_missing "${PLAY_PACKAGES[@]}" "${MEASURE_PACKAGES[@]}"
+    exit 0 ;;
   sounds)
     install_missing "${SOUND_PACKAGES[@]}"
     exit 0 ;;
   *)
-    echo "usage: scripts/setup.sh play|test [target]  or  scripts/setup.sh sounds" >&2
+    echo "usage: scripts/setup.sh play|test [target]  or  scripts/setup.sh measure|sounds" >&2
     exit 2 ;;
 esac
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOORKEEP_DESKTOP=ON -DMOORKEEP_FUZZ=OFF \
       "${options[@]}" >/dev/null
 cmake --build build -j "$jobs" ${target:+--target "$target"}

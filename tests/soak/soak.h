@@ -134,6 +134,10 @@ public:
 
     const platform::HeadlessBackend& backend() const { return backend_; }
 
+    // Called at the head of every frame with its number (a long run's
+    // progress line).
+    std::function<void(int)> on_frame;
+
 private:
     std::mt19937 rng_;
     std::uint32_t seed_;
@@ -244,6 +248,7 @@ private:
     void frame_head(int frame) {
         frame_ = frame;
         waits_ = 0;
+        if (on_frame) on_frame(frame);
         if (game::inventory.stars >= 8) return win_screen_pass();
         if (frame == 1) check_start();
         check_frame();

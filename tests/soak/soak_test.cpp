@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,27 @@ long env_or(const char* name, long fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
+
+// A line on the way, at most every 5 s, so that a long run shows that it
+// moves: the games begun, the frames played, the time so far.
+class Progress {
+public:
+    explicit Progress(long total) : total_(total) {}
+    void at(int games, long frames) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown_ < std::chrono::seconds(5)) return;
+        shown_ = now;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
+        std::printf("soak: %ld of %ld frames, %d games, %lld s\n", frames, total_, games,
+                    static_cast<long long>(seconds));
+        std::fflush(stdout);
+    }
+
+private:
+    long total_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_ = start_;
+};
 
 // Each case plays in a folder of its own, where the save file goes.
 class SoakTest : public ::testing::Test {
@@ -73,6 +95,7 @@ TEST_F(SoakTest, RoamingGamesKeepEveryInvariant) {
     std::mt19937 sessions(seed);
 
     soak::Outcome sum;
+    Progress progress(total);
     int runs = 0, loads = 0, wins = 0;
     const int spawns_before = soak::spawn_checks, maps_before = soak::map_screens;
     const int wraps_before = soak::wrap_checks;
@@ -82,6 +105,7 @@ TEST_F(SoakTest, RoamingGamesKeepEveryInvariant) {
         const bool load = runs > 0 && sessions() % 2 == 0;
         loads += load;
         soak::Session session(sessions(), soak::Style::roam, budget);
+        session.on_frame = [&](int frame) { progress.at(runs + 1, played + frame); };
         const soak::Outcome out = session.run(load);
         EXPECT_EQ(out.exit_code, 0) << "run " << runs;
         EXPECT_FALSE(out.died) << "run " << runs;
