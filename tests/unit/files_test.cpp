@@ -514,6 +514,7 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
         std::uint64_t theirs;  // the file renamed over the name; 0: the name removed
         int at_look_up;        // the move comes before this look-up of the name
         bool every_look_up;    // and before each one after it
+        bool linked = false;   // the file has a second name, "backup.dat"
     };
     // clang-format off
     const Case cases[] = {
@@ -525,6 +526,7 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
         {"a save, its name removed before the close",             save, 0,    1, false},
         {"a save, at every look",                                 save, save, 1, true},
         {"a long file, at every look",                            mib,  mib,  1, true},
+        {"a linked file, before the close",                       save, save, 1, false, true},
     };
     // clang-format on
     Bytes their_head = pattern(180);
@@ -533,6 +535,9 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
         SCOPED_TRACE(c.name);
         backend.error_boxes.clear();
         shape_file(save_name, c.ours, {{0, pattern(180)}});
+        if (c.linked) {
+            ASSERT_EQ(::link(save_name, "backup.dat"), 0);
+        }
         ASSERT_TRUE(platform::open_file(save_name, 1));
         write_save_fields(3);
 
@@ -560,6 +565,10 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
                          their_head.begin() + static_cast<long>(std::min<std::uint64_t>(
                                                   their_head.size(), c.theirs)));
         ASSERT_GE(moves, 1) << "the name was never looked up";
+        if (c.linked) {
+            EXPECT_EQ(read_range("backup.dat", 0, 159), pattern(159)) << "the other name's file";
+            fs::remove("backup.dat");
+        }
         EXPECT_EQ(entries(), std::set<std::string>{save_name});
         if (c.every_look_up) {
             EXPECT_FALSE(saved);
