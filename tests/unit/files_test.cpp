@@ -574,7 +574,7 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(errors(), std::vector<int>{75});
             EXPECT_EQ(read_range(save_name, 0, head.size()), head) << "the other save is torn";
-            EXPECT_EQ(fs::file_size(save_name), c.theirs);
+            EXPECT_EQ(static_cast<std::uint64_t>(status(save_name).st_size), c.theirs);
             continue;
         }
         EXPECT_TRUE(saved);
@@ -582,7 +582,7 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
         const std::uint64_t length = c.theirs == 0 ? save : c.theirs;
         const Bytes want = with_save_fields(head, 3);
         EXPECT_EQ(read_range(save_name, 0, want.size()), want);
-        EXPECT_EQ(fs::file_size(save_name), length);
+        EXPECT_EQ(static_cast<std::uint64_t>(status(save_name).st_size), length);
         // The file the name holds is the one flushed after the save's last write.
         const ino_t now = inode(save_name);
         EXPECT_GT(last_call(calls, FileCall::sync, now, true),
