@@ -776,6 +776,7 @@ TEST_F(FilesTest, FailedCloseRaisesAndLeavesTheOldFileWhole) {
         {FileCall::write, EIO, 75},    {FileCall::write, ENOSPC, 75},
         {FileCall::sync, EIO, 75},     {FileCall::rename, EACCES, 70},
         {FileCall::rename, EXDEV, 75}, {FileCall::read, EIO, 75},  // copying the old bytes
+        {FileCall::look_up, EIO, 75},  // which file the name leads to is not known
     };
     for (const auto& c : cases) {
         backend.error_boxes.clear();
