@@ -14,6 +14,12 @@
 // file, a file of another owner), or the file is longer than 64 KiB (a save
 // with another program's bytes after it), close_file writes in place and
 // syncs. A save that would reach past the file-size limit fails whole (75).
+//
+// Another copy of the game may save between this one's open and its close,
+// and rename its new file over the name. The save then goes to the file the
+// name leads to at close_file, never to the one no name holds any more: it
+// starts again against the new file, so that it still changes only its own
+// bytes of the file as it is then.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -58,13 +64,13 @@ std::array<OpenFile, highest_file_number + 1> g_files;
 
 // Non-blocking: a FIFO opens (or fails) at once instead of waiting for its
 // other end. The open fd is still non-blocking; see keep_if_regular.
-int open_with(FileCall call, const std::string& name, int flags) {
+int open_with(FileCall call, int dir_fd, const std::string& name, int flags) {
     if (int e = file_fault(call)) {
         errno = e;
         return -1;
     }
     int fd;
-    do fd = ::open(name.c_str(), flags | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    do fd = ::openat(dir_fd, name.c_str(), flags | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -154,6 +160,29 @@ int keep_if_regular(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
     return 0;
+}
+
+// Opens name in the folder dir_fd to read and write, else to read only (when
+// that will do) or to write only: the fd, or -1 with errno set.
+int open_as_allowed(int dir_fd, const std::string& name, bool read_only_will_do, Access& access) {
+    struct Attempt {
+        FileCall call;
+        int flags;
+        Access access;
+    };
+    constexpr Attempt attempts[] = {
+        {FileCall::open_read_write, O_RDWR, Access::read_write},
+        {FileCall::open_read_only, O_RDONLY, Access::read_only},
+        {FileCall::open_write_only, O_WRONLY, Access::write_only},
+    };
+    int fd = -1;
+    for (const Attempt& a : attempts) {
+        if (a.access == Access::read_only && !read_only_will_do) continue;
+        fd = open_with(a.call, dir_fd, name, a.flags);
+        access = a.access;
+        if (fd >= 0 || !is_refusal(errno)) break;
+    }
+    return fd;
 }
 
 // ---- The file table -----------------------------------------------------------------
@@ -383,9 +412,28 @@ int fill_copy(const OpenFile& f, int tmp, const struct stat& st) {
 
 constexpr int no_copy_here = -1;   // write in place instead
 constexpr int cannot_unname = -2;  // make a named copy instead
+constexpr int moved = -3;          // another file stands under the name now
+
+// Whether the file held is still the one its name leads to, looked up in the
+// folder held: 0, moved, or the error of the look-up. Another copy of the
+// game may have renamed its own save over the name since the open (or a
+// player removed it); bytes written to the file held would then be in a file
+// that no name holds. st gets the file held. Without a folder, any name
+// holding the file will do.
+int check_named(const OpenFile& f, struct stat& st) {
+    if (int e = file_fault(FileCall::look_up, f.dir_fd)) return e;
+    if (::fstat(f.fd, &st) != 0) return errno;
+    if (st.st_nlink == 0) return moved;
+    if (f.dir_fd < 0) return 0;
+    struct stat named {};
+    if (::fstatat(f.dir_fd, f.base.c_str(), &named, 0) != 0) return errno == ENOENT ? moved : errno;
+    return named.st_dev == st.st_dev && named.st_ino == st.st_ino ? 0 : moved;
+}
 
 // Replaces the file by a synced copy holding the pending bytes: 0, the
-// error (the old file is then untouched), no_copy_here or cannot_unname.
+// error (the old file is then untouched), no_copy_here, cannot_unname or
+// moved. The old bytes are read through the file held, never the name, and
+// the copy takes the name only if the name still leads to that file.
 int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
     std::string name;
     const int tmp = unnamed ? create_unnamed(f) : create_named(f, name);
@@ -405,6 +453,8 @@ int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
         return cannot_unname;
     }
     if (::close(tmp) != 0 && e == 0) e = errno;
+    struct stat now {};
+    if (e == 0) e = check_named(f, now);
     if (e == 0) {
         if (int r = file_fault(FileCall::rename, f.dir_fd))
             e = r;
@@ -419,28 +469,59 @@ int replace(const OpenFile& f, const struct stat& st, bool unnamed) {
     return 0;
 }
 
+// Puts the pending bytes into the file the name leads to now: 0, moved, or
+// the error. Only a plain, singly linked file of a save's size standing under
+// the name itself is replaced; anything else keeps its identity and is
+// written in place. In place, the name is looked up again after the flush,
+// so that a save that went to a file another program had just moved away is
+// made again.
+int commit_to_named(const OpenFile& f) {
+    struct stat st {};
+    if (int e = check_named(f, st)) return e;
+    struct stat itself {};
+    if (f.access == Access::read_write && f.dir_fd >= 0 && S_ISREG(st.st_mode) &&
+        st.st_nlink == 1 && static_cast<std::uint64_t>(st.st_size) <= longest_copied_file &&
+        ::fstatat(f.dir_fd, f.base.c_str(), &itself, AT_SYMLINK_NOFOLLOW) == 0 &&
+        itself.st_dev == st.st_dev && itself.st_ino == st.st_ino) {
+        int e = replace(f, st, true);
+        if (e == cannot_unname) e = replace(f, st, false);
+        if (e != no_copy_here) return e;
+    }
+    if (int e = commit_in_place(f)) return e;
+    return check_named(f, st);
+}
+
+// The file under the name now, in place of the one held: 0 or the error.
+int reopen(OpenFile& f) {
+    if (f.dir_fd < 0) return ESTALE;
+    Access access = Access::read_write;
+    const int fd = open_as_allowed(f.dir_fd, f.base, false, access);
+    if (fd < 0) return errno;
+    if (int e = keep_if_regular(fd)) {
+        ::close(fd);
+        return e == not_regular ? EACCES : e;
+    }
+    ::close(f.fd);
+    f.fd = fd;
+    f.access = access;
+    return 0;
+}
+
+// A save that finds another file under its name starts again against it,
+// this often at most, and then fails rather than race on.
+constexpr int most_saves_against_moves = 8;
+
 // Puts the pending bytes on the disk; 0 or the error. On an error the old
 // file is untouched, except when it had to be written in place.
-int commit(const OpenFile& f) {
+int commit(OpenFile& f) {
     if (f.pending.empty() || f.access == Access::read_only) return 0;
     if (f.dir_fd >= 0) remove_stale_copies(f);
-    if (f.access == Access::write_only || f.dir_fd < 0) return commit_in_place(f);
-
-    // Only a plain, singly linked file of a save's size still standing under
-    // its name is replaced; anything else keeps its identity and is written
-    // in place.
-    struct stat st {};
-    struct stat named {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        static_cast<std::uint64_t>(st.st_size) > longest_copied_file ||
-        ::fstatat(f.dir_fd, f.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != st.st_dev || named.st_ino != st.st_ino)
-        return commit_in_place(f);
-
-    int e = replace(f, st, true);
-    if (e == cannot_unname) e = replace(f, st, false);
-    if (e == no_copy_here) return commit_in_place(f);
-    return e;
+    for (int attempt = 0; attempt < most_saves_against_moves; ++attempt) {
+        const int e = commit_to_named(f);
+        if (e != moved) return e;
+        if (int r = reopen(f)) return r;
+    }
+    return ESTALE;
 }
 
 bool close_entry(int file_number, where at) {
@@ -473,23 +554,8 @@ bool open_file(std::string_view name, int file_number, where at) {
     }
 
     const std::string path(name);
-    struct Attempt {
-        FileCall call;
-        int flags;
-        Access access;
-    };
-    constexpr Attempt attempts[] = {
-        {FileCall::open_read_write, O_RDWR, Access::read_write},
-        {FileCall::open_read_only, O_RDONLY, Access::read_only},
-        {FileCall::open_write_only, O_WRONLY, Access::write_only},
-    };
-    int fd = -1;
     Access access = Access::read_write;
-    for (const Attempt& a : attempts) {
-        fd = open_with(a.call, path, a.flags);
-        access = a.access;
-        if (fd >= 0 || !is_refusal(errno)) break;
-    }
+    const int fd = open_as_allowed(AT_FDCWD, path, true, access);
     if (fd < 0) {
         // A FIFO without a reader or a socket fails to open (ENXIO): it is
         // refused like any other file that is not a regular one.

@@ -1,8 +1,9 @@
 // Faults while the game runs: a save that the system refuses (a read-only
 // file, folder or disk, a full disk, a failing flush, a FIFO for the save
-// file), a load of a FIFO, and the window closed in the middle of a save,
-// of a typed line and of a frame. Whatever happens, the program ends with
-// exit code 0, never waits, and keeps what was saved.
+// file), another copy of the game saving meanwhile, a load of a FIFO, and
+// the window closed in the middle of a save, of a typed line and of a
+// frame. Whatever happens, the program ends with exit code 0, never waits,
+// and keeps what was saved.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -335,6 +336,21 @@ INSTANTIATE_TEST_SUITE_P(
                         return true;
                     },
                     75},
+        // Another copy of the game renames its own save over the file
+        // after this one opened it: the save goes to the file under the name.
+        RefusedSave{"AnotherCopySavedMeanwhile", true,
+                    [](FaultTest& t) {
+                        static_cast<SaveRefused&>(t).at_save_frame = [] {
+                            platform::at_file_call(platform::FileCall::look_up, 1, [] {
+                                Bytes theirs = old_save();
+                                theirs[123] ^= 0x40;  // their crosses
+                                write_file(".theirs", theirs);
+                                ::rename(".theirs", save_name);
+                            });
+                        };
+                        return true;
+                    },
+                    0},
         // A FIFO is no save file: refused at once, never a wait for a writer.
         RefusedSave{"Fifo", false, [](FaultTest&) { return ::mkfifo(save_name, 0666) == 0; }, 70},
         RefusedSave{"FifoThePlayerMayOnlyRead", false,

@@ -1,8 +1,8 @@
 // Binary files: creation, reads past the end, growth, kept bytes, the
 // read-only and write-only fallbacks, the error numbers, files that are no
 // regular files, long and sparse files, the copy that replaces the file at
-// close, the flushes, and the file-size limit. Each case runs in a fresh
-// temporary folder.
+// close, another copy of the game saving meanwhile, the flushes, and the
+// file-size limit. Each case runs in a fresh temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -144,18 +144,25 @@ protected:
         return b;
     }
 
-    // Where each call the file layer made went, in order: the file's or
-    // folder's inode, 0 for none.
-    static std::vector<std::pair<FileCall, ino_t>> calls_seen() {
-        std::vector<std::pair<FileCall, ino_t>> out;
-        for (const auto& c : platform::file_calls_seen()) out.emplace_back(c.call, c.inode);
+    // Where each call the file layer asked about, or each flush it made,
+    // went, in order: the file's or folder's inode, 0 for none.
+    struct Call {
+        FileCall call;
+        ino_t on;
+        bool made;
+        bool operator==(const Call&) const = default;
+    };
+    static std::vector<Call> calls_seen() {
+        std::vector<Call> out;
+        for (const auto& c : platform::file_calls_seen()) out.push_back({c.call, c.inode, c.made});
         return out;
     }
-    // The place of the last call of this kind on this inode, or -1.
-    static long last_call(const std::vector<std::pair<FileCall, ino_t>>& calls, FileCall call,
-                          ino_t on) {
+    // The place of the last call of this kind on this inode, or -1; made:
+    // the flush itself, not the question about it.
+    static long last_call(const std::vector<Call>& calls, FileCall call, ino_t on,
+                          bool made = false) {
         for (long i = static_cast<long>(calls.size()) - 1; i >= 0; --i)
-            if (calls[static_cast<std::size_t>(i)] == std::make_pair(call, on)) return i;
+            if (calls[static_cast<std::size_t>(i)] == Call{call, on, made}) return i;
         return -1;
     }
 
@@ -490,6 +497,100 @@ TEST_F(FilesTest, ProgramKilledWhileWritingTheCopyKeepsItsOldSaveAndLeavesNoCopy
     }
 }
 
+// ---- Another copy of the game saving meanwhile -------------------------------------------
+
+// Another copy of the game renames its new save over the name while this one
+// saves: between the open and the close, or between this save's copy (or
+// write in place) and the moment it reports. The save goes to the file the
+// name leads to at the end, changing only its fields of that file as it is
+// then: the other copy's other bytes and length stay. It is never reported
+// for a file that no name holds. A save that finds another file there at
+// every look of its own gives up with 75 rather than race on.
+TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
+    constexpr std::uint64_t save = 159, mib = 1 << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t ours;    // the file at the open
+        std::uint64_t theirs;  // the file renamed over the name; 0: the name removed
+        int at_look_up;        // the move comes before this look-up of the name
+        bool every_look_up;    // and before each one after it
+        bool linked = false;   // the file has a second name, "backup.dat"
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a save, before the close",                              save, save, 1, false},
+        {"a save, while the copy is made",                        save, save, 2, false},
+        {"a long file, before the close",                         mib,  mib,  1, false},
+        {"a long file, between the write and the report",         mib,  mib,  2, false},
+        {"a long file, replaced by a save's size",                mib,  save, 1, false},
+        {"a save, its name removed before the close",             save, 0,    1, false},
+        {"a save, at every look",                                 save, save, 1, true},
+        {"a long file, at every look",                            mib,  mib,  1, true},
+        {"a linked file, before the close",                       save, save, 1, false, true},
+    };
+    // clang-format on
+    Bytes their_head = pattern(180);
+    for (auto& b : their_head) b ^= 0xa5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.error_boxes.clear();
+        shape_file(save_name, c.ours, {{0, pattern(180)}});
+        if (c.linked) {
+            ASSERT_EQ(::link(save_name, "backup.dat"), 0);
+        }
+        ASSERT_TRUE(platform::open_file(save_name, 1));
+        write_save_fields(3);
+
+        int moves = 0;
+        std::function<void()> move_in = [&] {
+            ++moves;
+            if (c.theirs == 0) {
+                EXPECT_EQ(::unlink(save_name), 0);
+            } else {
+                shape_file(".other.tmp", c.theirs, {{0, their_head}});
+                EXPECT_EQ(::rename(".other.tmp", save_name), 0);
+            }
+            // A bound for a save that would race on for ever.
+            if (c.every_look_up && moves < 100)
+                platform::at_file_call(FileCall::look_up, 1, move_in);
+        };
+        platform::clear_file_faults();
+        platform::at_file_call(FileCall::look_up, c.at_look_up, move_in);
+        const bool saved = platform::close_file(1);
+        const auto calls = calls_seen();
+        platform::clear_file_faults();
+
+        // Their bytes as they put them; none when the name was removed.
+        const Bytes head(their_head.begin(),
+                         their_head.begin() + static_cast<long>(std::min<std::uint64_t>(
+                                                  their_head.size(), c.theirs)));
+        ASSERT_GE(moves, 1) << "the name was never looked up";
+        if (c.linked) {
+            EXPECT_EQ(read_range("backup.dat", 0, 159), pattern(159)) << "the other name's file";
+            fs::remove("backup.dat");
+        }
+        EXPECT_EQ(entries(), std::set<std::string>{save_name});
+        if (c.every_look_up) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(errors(), std::vector<int>{75});
+            EXPECT_EQ(read_range(save_name, 0, head.size()), head) << "the other save is torn";
+            EXPECT_EQ(static_cast<std::uint64_t>(status(save_name).st_size), c.theirs);
+            continue;
+        }
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(backend.error_boxes.empty());
+        const std::uint64_t length = c.theirs == 0 ? save : c.theirs;
+        const Bytes want = with_save_fields(head, 3);
+        EXPECT_EQ(read_range(save_name, 0, want.size()), want);
+        EXPECT_EQ(static_cast<std::uint64_t>(status(save_name).st_size), length);
+        // The file the name holds is the one flushed after the save's last write.
+        const ino_t now = inode(save_name);
+        EXPECT_GT(last_call(calls, FileCall::sync, now, true),
+                  last_call(calls, FileCall::write, now))
+            << "the file under the name is not flushed after the save";
+    }
+}
+
 // ---- Errors ------------------------------------------------------------------------------
 
 TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
@@ -675,6 +776,7 @@ TEST_F(FilesTest, FailedCloseRaisesAndLeavesTheOldFileWhole) {
         {FileCall::write, EIO, 75},    {FileCall::write, ENOSPC, 75},
         {FileCall::sync, EIO, 75},     {FileCall::rename, EACCES, 70},
         {FileCall::rename, EXDEV, 75}, {FileCall::read, EIO, 75},  // copying the old bytes
+        {FileCall::look_up, EIO, 75},  // which file the name leads to is not known
     };
     for (const auto& c : cases) {
         backend.error_boxes.clear();
@@ -733,7 +835,11 @@ TEST_F(FilesTest, SaveInPlaceIsFlushedAfterItsWritesAndAFailedFlushGivesSeventyF
             const long written = last_call(calls, FileCall::write, file);
             EXPECT_GE(written, 0);
             EXPECT_GT(last_call(calls, FileCall::sync, file), written)
-                << "no flush after the writes";
+                << "no flush asked for after the writes";
+            if (!flush_fails) {
+                EXPECT_GT(last_call(calls, FileCall::sync, file, true), written)
+                    << "no flush made on the file after the writes";
+            }
         }
     }
 }
@@ -762,9 +868,10 @@ TEST_F(FilesTest, ReplacedSaveFlushesTheCopyBeforeTheRenameAndTheFolderAfterIt) 
         const ino_t copy = inode(save_name);
         const long renamed = last_call(calls, FileCall::rename, here);
         ASSERT_GE(renamed, 0);
-        EXPECT_LT(last_call(calls, FileCall::write, copy), last_call(calls, FileCall::sync, copy));
-        EXPECT_LT(last_call(calls, FileCall::sync, copy), renamed) << "the copy is not flushed";
-        EXPECT_GT(last_call(calls, FileCall::sync_folder, here), renamed)
+        const long flushed = last_call(calls, FileCall::sync, copy, true);
+        EXPECT_LT(last_call(calls, FileCall::write, copy), flushed) << "the copy is not flushed";
+        EXPECT_LT(flushed, renamed) << "the copy is not flushed before the rename";
+        EXPECT_GT(last_call(calls, FileCall::sync_folder, here, true), renamed)
             << "the folder is not flushed after the rename";
     }
     EXPECT_TRUE(backend.error_boxes.empty());
@@ -774,23 +881,29 @@ TEST_F(FilesTest, ReplacedSaveFlushesTheCopyBeforeTheRenameAndTheFolderAfterIt) 
 
 // A save that would reach past the file-size limit (ulimit -f) fails with 75
 // and leaves the old file as it was, whether a copy would replace it or the
-// bytes go in place; the program goes on. Run in a child, which sets the
+// bytes go in place; the program goes on. The limit that counts is the soft
+// one, which a shell's ulimit -S sets alone. Run in a child, which sets the
 // limit, with the program's start-up handling of the limit's signal.
 TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
     struct Case {
         const char* name;
         std::uint64_t length;
+        rlimit limit;
     };
-    const Case cases[] = {{"a save, replaced by a copy", 159}, {"a long file, in place", 1 << 20}};
+    const Case cases[] = {
+        {"a save, replaced by a copy", 159, {100, 100}},
+        {"a long file, in place", 1 << 20, {100, 100}},
+        {"a save, replaced by a copy, a soft limit only", 159, {100, RLIM_INFINITY}},
+        {"a long file, in place, a soft limit only", 1 << 20, {100, RLIM_INFINITY}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         shape_file(save_name, c.length, {{0, pattern(159)}});
         const auto status = testing_support::status_of_child([&] {
             const rlimit no_core{0, 0};
-            const rlimit limit{100, 100};
             ::setrlimit(RLIMIT_CORE, &no_core);
             platform::ignore_write_signals();
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (::setrlimit(RLIMIT_FSIZE, &c.limit) != 0) return 14;
             const bool opened = platform::open_file(save_name, 1);
             write_save_fields(3);
             const bool closed = platform::close_file(1);
@@ -803,7 +916,7 @@ TEST_F(FilesTest, SavePastTheFileSizeLimitGivesSeventyFiveAndKeepsTheOldFile) {
         ASSERT_TRUE(status);
         ASSERT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0) << "10: not opened, 11: closed, 12: not one 75, "
-                                              "13: the next save failed";
+                                              "13: the next save failed, 14: no limit set";
         EXPECT_EQ(read_range(save_name, 0, 159), pattern(159));
         EXPECT_EQ(fs::file_size(save_name), c.length);
         EXPECT_EQ(read_file("next.dat"), Bytes{0xee});
