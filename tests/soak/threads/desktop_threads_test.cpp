@@ -177,17 +177,20 @@ INSTANTIATE_TEST_SUITE_P(Stress, DesktopThreads,
 
 // The game thread's sound calls in a random order for `length`: plays by
 // name from `files`, the two long-lived sounds played, looped and stopped,
-// now and then everything stopped. Sounds is the engine, or the backend's
-// calls of the same names.
+// now and then everything stopped, and with `opens` now and then one of
+// those opened. Sounds is the engine, or the backend's calls of the same
+// names.
 template <class Sounds>
 void random_sound_calls(Sounds& sounds, unsigned seed, std::chrono::milliseconds length,
-                        std::span<const char* const> files) {
+                        std::span<const char* const> files,
+                        std::span<const char* const> opens = {}) {
     std::mt19937 rng(seed);
     const std::int32_t fuse = sounds.open("fuse.ogg");
     const std::int32_t house = sounds.open("house.ogg");
     const auto until = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < until) {
-        switch (rng() % 6) {
+        switch (rng() % (opens.empty() ? 6 : 7)) {
+            case 6: sounds.open(opens[rng() % opens.size()]); break;
             case 0: sounds.play_file(files[rng() % files.size()]); break;
             case 1: sounds.play(fuse); break;
             case 2: sounds.stop(fuse); break;
@@ -228,10 +231,26 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
     backend.sound_stop_all();
 }
 
+// When the output comes, from the engine's start.
+struct Arrival {
+    const char* name;
+    int after_ms;
+    bool changing_file;  // the game opens and plays a file rewritten meanwhile
+};
+std::ostream& operator<<(std::ostream& out, const Arrival& a) { return out << a.name; }
+
+class SoundOutputArrival : public ::testing::TestWithParam<Arrival> {};
+
 // The output opens while the game's sound calls go on: the opening thread
-// binds the handles and starts the loops asked for meanwhile.
-TEST(DesktopSounds, TheOutputArrivesWhileTheGameCallsGoOn) {
+// binds the handles and starts the loops asked for meanwhile. After the
+// open's bound (500 ms) the game's opens decode on its own thread as the
+// output comes, and a file rewritten again and again is decoded by the
+// game's opens and by the housekeeping thread's plays by name at once.
+// One run of each: some hundreds of calls overlap the arrival.
+TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
     using platform::desktop::SoundEngine;
+    const Arrival a = GetParam();
+    const auto start = std::chrono::steady_clock::now();
     auto let_open = std::make_shared<std::atomic<bool>>(false);
     SoundEngine engine([let_open] {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -239,13 +258,39 @@ TEST(DesktopSounds, TheOutputArrivesWhileTheGameCallsGoOn) {
             std::this_thread::sleep_for(1ms);
         return SoundEngine::open_default_output();
     });
-    static const char* const files[] = {"hit.ogg"};
-    std::thread game_thread([&] { random_sound_calls(engine, 11, 600ms, files); });
-    std::this_thread::sleep_for(200ms);
+    static const char* const plain[] = {"hit.ogg"};
+    static const char* const changing[] = {"hit.ogg", "changing.ogg", "jab.ogg"};
+    const std::span<const char* const> files = a.changing_file ? changing : plain;
+    const std::span<const char* const> opens =
+        a.changing_file ? files : std::span<const char* const>{};
+    fs::copy_file("hit.ogg", "changing.ogg", fs::copy_options::overwrite_existing);
+
+    std::atomic<bool> game_done{false};
+    std::thread game_thread([&] {
+        random_sound_calls(engine, 11, 800ms, files, opens);
+        game_done = true;
+    });
+    // Rewritten in place, hit.ogg and jab.ogg in turn: each is a new stamp.
+    std::thread changer([&] {
+        for (int i = 0; a.changing_file && !game_done; ++i) {
+            fs::copy_file(i % 2 ? "hit.ogg" : "jab.ogg", "changing.ogg",
+                          fs::copy_options::overwrite_existing);
+            std::this_thread::sleep_for(3ms);
+        }
+    });
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(a.after_ms));
     *let_open = true;
     EXPECT_TRUE(engine.wait_for_output(10s));
     game_thread.join();
+    changer.join();
     engine.stop_all();
+    fs::remove("changing.ogg");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SoundOutputArrival,
+                         ::testing::Values(Arrival{"BeforeTheOpensBound", 200, false},
+                                           Arrival{"AfterTheOpensBoundWhileAFileChanges", 700,
+                                                   true}),
+                         testing_support::NameFrom(&Arrival::name));
 
 }  // namespace
