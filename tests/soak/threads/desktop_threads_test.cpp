@@ -260,7 +260,8 @@ TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
     });
     static const char* const plain[] = {"hit.ogg"};
     static const char* const changing[] = {"hit.ogg", "changing.ogg", "jab.ogg"};
-    const std::span<const char* const> files = a.changing_file ? changing : plain;
+    const std::span<const char* const> files =
+        a.changing_file ? std::span<const char* const>(changing) : plain;
     const std::span<const char* const> opens =
         a.changing_file ? files : std::span<const char* const>{};
     fs::copy_file("hit.ogg", "changing.ogg", fs::copy_options::overwrite_existing);
