@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <ostream>
 #include <string>
@@ -177,8 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Stress, DesktopThreads,
 
 // The game thread's sound calls in a random order for `length`: plays by
 // name from `files`, the two long-lived sounds played, looped and stopped,
-// now and then everything stopped, and with `opens` now and then one of
-// those opened. Sounds is the engine, or the backend's calls of the same
+// now and then everything stopped, and with `opens` one of those opened. Sounds is the engine, or the backend's calls of the same
 // names.
 template <class Sounds>
 void random_sound_calls(Sounds& sounds, unsigned seed, std::chrono::milliseconds length,
@@ -189,16 +190,17 @@ void random_sound_calls(Sounds& sounds, unsigned seed, std::chrono::milliseconds
     const std::int32_t house = sounds.open("house.ogg");
     const auto until = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < until) {
-        switch (rng() % (opens.empty() ? 6 : 7)) {
-            case 6: sounds.open(opens[rng() % opens.size()]); break;
+        // With opens, every other call is one.
+        switch (rng() % (opens.empty() ? 6 : 12)) {
             case 0: sounds.play_file(files[rng() % files.size()]); break;
             case 1: sounds.play(fuse); break;
             case 2: sounds.stop(fuse); break;
             case 3: sounds.loop(house); break;
             case 4: sounds.stop(house); break;
-            default:
+            case 5:
                 if (rng() % 20 == 0) sounds.stop_all();
                 break;
+            default: sounds.open(opens[rng() % opens.size()]); break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
     }
@@ -235,9 +237,25 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
 struct Arrival {
     const char* name;
     int after_ms;
-    bool changing_file;  // the game opens and plays a file rewritten meanwhile
+    // The game opens and plays by name a file rewritten meanwhile, and the
+    // output comes in the first decode the game's opens start after the time.
+    bool in_a_decode;
 };
 std::ostream& operator<<(std::ostream& out, const Arrival& a) { return out << a.name; }
+
+// The output, opened at once and held back until let go.
+struct HeldOutput {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool go = false;
+    void let_go() {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+    }
+};
 
 class SoundOutputArrival : public ::testing::TestWithParam<Arrival> {};
 
@@ -246,24 +264,25 @@ class SoundOutputArrival : public ::testing::TestWithParam<Arrival> {};
 // open's bound (500 ms) the game's opens decode on its own thread as the
 // output comes, and a file rewritten again and again is decoded by the
 // game's opens and by the housekeeping thread's plays by name at once.
-// One run of each: some hundreds of calls overlap the arrival.
+// One run of each: the output comes once, inside a decode of an open, and
+// some hundreds of calls follow it.
 TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
     using platform::desktop::SoundEngine;
     const Arrival a = GetParam();
     const auto start = std::chrono::steady_clock::now();
-    auto let_open = std::make_shared<std::atomic<bool>>(false);
-    SoundEngine engine([let_open] {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!*let_open && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return SoundEngine::open_default_output();
+    auto held = std::make_shared<HeldOutput>();
+    SoundEngine engine([held] {
+        const SoundEngine::Output out = SoundEngine::open_default_output();
+        std::unique_lock lock(held->mutex);
+        held->changed.wait_for(lock, 10s, [&] { return held->go; });
+        return out;
     });
     static const char* const plain[] = {"hit.ogg"};
     static const char* const changing[] = {"hit.ogg", "changing.ogg", "jab.ogg"};
     const std::span<const char* const> files =
-        a.changing_file ? std::span<const char* const>(changing) : plain;
+        a.in_a_decode ? std::span<const char* const>(changing) : plain;
     const std::span<const char* const> opens =
-        a.changing_file ? files : std::span<const char* const>{};
+        a.in_a_decode ? files : std::span<const char* const>{};
     fs::copy_file("hit.ogg", "changing.ogg", fs::copy_options::overwrite_existing);
 
     std::atomic<bool> game_done{false};
@@ -273,14 +292,21 @@ TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
     });
     // Rewritten in place, hit.ogg and jab.ogg in turn: each is a new stamp.
     std::thread changer([&] {
-        for (int i = 0; a.changing_file && !game_done; ++i) {
+        for (int i = 0; a.in_a_decode && !game_done; ++i) {
             fs::copy_file(i % 2 ? "hit.ogg" : "jab.ogg", "changing.ogg",
                           fs::copy_options::overwrite_existing);
             std::this_thread::sleep_for(3ms);
         }
     });
     std::this_thread::sleep_until(start + std::chrono::milliseconds(a.after_ms));
-    *let_open = true;
+    if (a.in_a_decode) {
+        const int decodes = engine.decodes();
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (engine.decodes() == decodes && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_GT(engine.decodes(), decodes) << "no open decoded";
+    }
+    held->let_go();
     EXPECT_TRUE(engine.wait_for_output(10s));
     game_thread.join();
     changer.join();
@@ -290,8 +316,7 @@ TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, SoundOutputArrival,
                          ::testing::Values(Arrival{"BeforeTheOpensBound", 200, false},
-                                           Arrival{"AfterTheOpensBoundWhileAFileChanges", 700,
-                                                   true}),
+                                           Arrival{"InADecodeAfterTheOpensBound", 700, true}),
                          testing_support::NameFrom(&Arrival::name));
 
 }  // namespace
