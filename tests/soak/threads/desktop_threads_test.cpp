@@ -237,9 +237,11 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
 struct Arrival {
     const char* name;
     int after_ms;
-    // The game opens and plays by name a file rewritten meanwhile, and the
-    // output comes in the first decode the game's opens start after the time.
+    // The game opens and plays by name a file replaced again and again, and
+    // the output comes in the first decode the game's opens start after the
+    // time; in each further round 40 ms later.
     bool in_a_decode;
+    int rounds;
 };
 std::ostream& operator<<(std::ostream& out, const Arrival& a) { return out << a.name; }
 
@@ -262,61 +264,66 @@ class SoundOutputArrival : public ::testing::TestWithParam<Arrival> {};
 // The output opens while the game's sound calls go on: the opening thread
 // binds the handles and starts the loops asked for meanwhile. After the
 // open's bound (500 ms) the game's opens decode on its own thread as the
-// output comes, and a file rewritten again and again is decoded by the
+// output comes, and a file replaced again and again is decoded by the
 // game's opens and by the housekeeping thread's plays by name at once.
-// One run of each: the output comes once, inside a decode of an open, and
-// some hundreds of calls follow it.
+// The output comes once an engine: each round is a new engine, and some
+// hundreds of calls follow each arrival.
 TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
     using platform::desktop::SoundEngine;
     const Arrival a = GetParam();
-    const auto start = std::chrono::steady_clock::now();
-    auto held = std::make_shared<HeldOutput>();
-    SoundEngine engine([held] {
-        const SoundEngine::Output out = SoundEngine::open_default_output();
-        std::unique_lock lock(held->mutex);
-        held->changed.wait_for(lock, 10s, [&] { return held->go; });
-        return out;
-    });
     static const char* const plain[] = {"hit.ogg"};
     static const char* const changing[] = {"hit.ogg", "changing.ogg", "jab.ogg"};
     const std::span<const char* const> files =
         a.in_a_decode ? std::span<const char* const>(changing) : plain;
     const std::span<const char* const> opens =
         a.in_a_decode ? files : std::span<const char* const>{};
-    fs::copy_file("hit.ogg", "changing.ogg", fs::copy_options::overwrite_existing);
+    fs::copy_file("fuse.ogg", "changing.ogg", fs::copy_options::overwrite_existing);
 
-    std::atomic<bool> game_done{false};
-    std::thread game_thread([&] {
-        random_sound_calls(engine, 11, 800ms, files, opens);
-        game_done = true;
-    });
-    // Rewritten in place, hit.ogg and jab.ogg in turn: each is a new stamp.
-    std::thread changer([&] {
-        for (int i = 0; a.in_a_decode && !game_done; ++i) {
-            fs::copy_file(i % 2 ? "hit.ogg" : "jab.ogg", "changing.ogg",
-                          fs::copy_options::overwrite_existing);
-            std::this_thread::sleep_for(3ms);
+    for (int round = 0; round < a.rounds; ++round) {
+        SCOPED_TRACE(round);
+        const auto start = std::chrono::steady_clock::now();
+        auto held = std::make_shared<HeldOutput>();
+        SoundEngine engine([held] {
+            const SoundEngine::Output out = SoundEngine::open_default_output();
+            std::unique_lock lock(held->mutex);
+            held->changed.wait_for(lock, 10s, [&] { return held->go; });
+            return out;
+        });
+        std::atomic<bool> game_done{false};
+        std::thread game_thread([&] {
+            random_sound_calls(engine, 11 + round, a.in_a_decode ? 500ms : 600ms, files, opens);
+            game_done = true;
+        });
+        // Replaced by fuse.ogg and house.ogg in turn, each decoded some
+        // milliseconds: each is a new file.
+        std::thread changer([&] {
+            for (int i = 0; a.in_a_decode && !game_done; ++i) {
+                fs::copy_file(i % 2 ? "fuse.ogg" : "house.ogg", "changing.new",
+                              fs::copy_options::overwrite_existing);
+                fs::rename("changing.new", "changing.ogg");
+                std::this_thread::sleep_for(3ms);
+            }
+        });
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(a.after_ms + 40 * round));
+        if (a.in_a_decode) {
+            const int decodes = engine.decodes();
+            const auto deadline = std::chrono::steady_clock::now() + 2s;
+            while (engine.decodes() == decodes && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            EXPECT_GT(engine.decodes(), decodes) << "no open decoded";
         }
-    });
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(a.after_ms));
-    if (a.in_a_decode) {
-        const int decodes = engine.decodes();
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (engine.decodes() == decodes && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        EXPECT_GT(engine.decodes(), decodes) << "no open decoded";
+        held->let_go();
+        EXPECT_TRUE(engine.wait_for_output(10s));
+        game_thread.join();
+        changer.join();
+        engine.stop_all();
     }
-    held->let_go();
-    EXPECT_TRUE(engine.wait_for_output(10s));
-    game_thread.join();
-    changer.join();
-    engine.stop_all();
     fs::remove("changing.ogg");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, SoundOutputArrival,
-                         ::testing::Values(Arrival{"BeforeTheOpensBound", 200, false},
-                                           Arrival{"InADecodeAfterTheOpensBound", 700, true}),
+                         ::testing::Values(Arrival{"BeforeTheOpensBound", 200, false, 1},
+                                           Arrival{"InADecodeAfterTheOpensBound", 550, true, 6}),
                          testing_support::NameFrom(&Arrival::name));
 
 }  // namespace
