@@ -667,7 +667,7 @@ TEST_P(SoundCalls, AroundTheOutputsArrival) {
                 case 's': engine.stop(h); break;
                 case 'a': engine.stop_all(); break;
                 case 'f': engine.play_file(asset("fuse.ogg")); break;
-                case 'F': {
+                case 'F': {  // a decode of some 0.7 s; the next call comes 1 ms into it
                     const int decodes = engine.decodes();
                     engine.play_file(slow_to_decode().string());
                     const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -694,7 +694,9 @@ TEST_P(SoundCalls, AroundTheOutputsArrival) {
     if (c.playing) {
         EXPECT_GT(peak(out, out.size() - samples(400ms), out.size()), 0.05f);
     } else {
-        EXPECT_LT(peak(out, out.size() - samples(250ms), out.size()), silence);
+        // Silent from the output's arrival when nothing was asked after it.
+        const bool asked_after = *(std::strchr(c.calls, '|') + 1) != 0;
+        EXPECT_LT(peak(out, asked_after ? out.size() - samples(250ms) : 0, out.size()), silence);
     }
 }
 
