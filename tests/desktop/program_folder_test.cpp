@@ -35,11 +35,11 @@ ino_t inode_of(int fd) {
 }
 
 // A link text of `length` bytes, read from bin/, that leads to the program.
-// The link is first read into 256 bytes. In a name: the first read ends
-// inside the last name; past 256 bytes that read by itself names
-// other/moorkeep, another file, and the whole names a link beside it to the
-// program. At a slash: the first read ends just after a slash (for the
-// texts it holds whole, at the last slash but one byte before it).
+// A link is first read into 256 bytes. In a name: that read ends inside
+// the last name; past 256 bytes it names other/moorkeep, another file, by
+// itself, and the whole text a link beside it to the program. At a slash:
+// the read's last byte is a slash; a text it holds whole ends in "/m", one
+// byte past its last slash (bin/m is a link to the program).
 std::string link_text(std::size_t length, bool in_a_name) {
     // `n` bytes from bin/ back to bin/; a `../bin/` makes an odd count.
     auto back = [](std::size_t n) {
