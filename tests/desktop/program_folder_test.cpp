@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,26 @@ ino_t inode_of(int fd) {
     return fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
+// A link text of `length` bytes, read from bin/, that leads to the program.
+// A link is first read into 256 bytes. In a name: that read ends inside
+// the last name; past 256 bytes it names other/moorkeep, another file, by
+// itself, and the whole text a link beside it to the program. At a slash:
+// the read's last byte is a slash; a text it holds whole ends in "/m", one
+// byte past its last slash (bin/m is a link to the program).
+std::string link_text(std::size_t length, bool in_a_name) {
+    // `n` bytes from bin/ back to bin/; a `../bin/` makes an odd count.
+    auto back = [](std::size_t n) {
+        std::string s = n % 2 ? "../bin/" : "";
+        while (s.size() < n) s += "./";
+        return s;
+    };
+    if (in_a_name && length <= 256) return back(length - 8) + "moorkeep";
+    if (in_a_name) return back(256 - 17) + "../other/moorkeep" + std::string(length - 256, 'x');
+    const std::size_t slash = std::min<std::size_t>(255, length - 2);
+    const std::size_t rest = length - slash - 1;  // bin/m leads to the program
+    return back(slash + 1) + (rest % 2 ? back(rest - 1) + "m" : back(rest - 8) + "moorkeep");
+}
+
 // A temporary folder holding the program in bin/, another file in other/
 // and links to the program; `top` is open on it.
 class ProgramFolder : public ::testing::Test {
@@ -54,6 +75,20 @@ protected:
         fs::create_symlink("../bin/moorkeep", top_path / "links" / "moorkeep");
         fs::create_symlink("links/moorkeep", top_path / "again");
         fs::create_symlink("loop", top_path / "loop");
+        // Link texts about the size of the first read of a link.
+        fs::create_symlink("moorkeep", top_path / "bin" / "m");
+        for (const std::size_t length : {255, 256, 257, 300}) {
+            for (const bool in_a_name : {true, false}) {
+                const std::string text = link_text(length, in_a_name);
+                ASSERT_EQ(text.size(), length);
+                const std::string name =
+                    "text-" + std::to_string(length) + (in_a_name ? "-in-a-name" : "-at-a-slash");
+                fs::create_symlink(text, top_path / "bin" / name);
+                if (in_a_name && length > 256)
+                    fs::create_symlink("../bin/moorkeep",
+                                       top_path / "other" / text.substr(text.rfind('/') + 1));
+            }
+        }
         top = ::open(top_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(top, 0);
         program = identity_of(top, "bin/moorkeep");
@@ -106,6 +141,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "", "bin"},
         PlaceCase{"no link, the start path a link to a link", false, false, "again", "", "bin"},
         PlaceCase{"no link, the start path a link loop", false, false, "loop", "", nullptr},
+        PlaceCase{"no link, the start path a link text of 255 bytes, read ending in a name", false,
+                  false, "bin/text-255-in-a-name", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 255 bytes, read ending at a slash", false,
+                  false, "bin/text-255-at-a-slash", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 256 bytes, read ending in a name", false,
+                  false, "bin/text-256-in-a-name", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 256 bytes, read ending at a slash", false,
+                  false, "bin/text-256-at-a-slash", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 257 bytes, first read ending in a name",
+                  false, false, "bin/text-257-in-a-name", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 257 bytes, first read ending at a slash",
+                  false, false, "bin/text-257-at-a-slash", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 300 bytes, first read ending in a name",
+                  false, false, "bin/text-300-in-a-name", "", "bin"},
+        PlaceCase{"no link, the start path a link text of 300 bytes, first read ending at a slash",
+                  false, false, "bin/text-300-at-a-slash", "", "bin"},
         PlaceCase{"no link, the start path with the program file unknown", false, false,
                   "./bin/moorkeep", "", "bin"},
         PlaceCase{"no link, the start path names another file, argv0", false, true,

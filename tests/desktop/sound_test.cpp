@@ -619,57 +619,117 @@ TEST(LateOutput, HoldsNeitherTheEngineStartNorItsEnd) {
     EXPECT_EQ(queued, 0) << "a sound by name before the output is there is silence";
 }
 
-// What the game asks before the output is there, heard once it is.
-struct EarlyCase {
+// A sound by name whose decode takes long: the longest silence decoded.
+const fs::path& slow_to_decode() {
+    static const Scratch scratch;
+    static const fs::path path = [] {
+        const fs::path p = scratch / "slow.ogg";
+        write_bytes(p, made_sounds::silence(max_sound_samples));
+        return p;
+    }();
+    return path;
+}
+
+// The game's calls on house.ogg's handle, before and after the output comes
+// (the handle is bound late when it comes after the open), and what is
+// heard once they are done.
+struct CallsCase {
     const char* what;
-    const char* calls;  // on house.ogg's handle: l loop, p play, s stop, a stop_all, f play by name
-    bool heard;
-    friend std::ostream& operator<<(std::ostream& o, const EarlyCase& c) { return o << c.what; }
+    // l loop, p play, s stop, a stop_all, f fuse.ogg by name, F a sound by
+    // name whose decode is under way at the next call; | the output comes.
+    const char* calls;
+    bool playing, looping;  // the handle's sound at the end (looping when playing)
+    friend std::ostream& operator<<(std::ostream& o, const CallsCase& c) { return o << c.what; }
 };
 
-class LateOutputCalls : public ::testing::TestWithParam<EarlyCase> {};
+class SoundCalls : public ::testing::TestWithParam<CallsCase> {};
 
-TEST_P(LateOutputCalls, AreHeardOnceTheOutputIsThere) {
-    const EarlyCase& c = GetParam();
+TEST_P(SoundCalls, AroundTheOutputsArrival) {
+    const CallsCase& c = GetParam();
     auto gate = std::make_shared<Gate>();
     {
         SoundEngine engine(held_output(gate));
+        auto arrive = [&] {
+            gate->release(true);
+            return engine.wait_for_output(5s);
+        };
+        const char* k = c.calls;
+        if (*k == '|') {
+            ASSERT_TRUE(arrive());
+            ++k;
+        }
         const auto h = engine.open(asset("house.ogg"));
         ASSERT_GT(h, 0);
-        for (const char* k = c.calls; *k; ++k) {
+        for (; *k; ++k) {
             switch (*k) {
                 case 'l': engine.loop(h); break;
                 case 'p': engine.play(h); break;
                 case 's': engine.stop(h); break;
                 case 'a': engine.stop_all(); break;
                 case 'f': engine.play_file(asset("fuse.ogg")); break;
+                case 'F': {  // a decode of some 0.7 s; the next call comes 1 ms into it
+                    const int decodes = engine.decodes();
+                    engine.play_file(slow_to_decode().string());
+                    const auto deadline = std::chrono::steady_clock::now() + 5s;
+                    while (engine.decodes() == decodes &&
+                           std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(1ms);
+                    ASSERT_GT(engine.decodes(), decodes) << "the decode did not start";
+                    break;
+                }
+                case '|': ASSERT_TRUE(arrive()); break;
             }
         }
-        gate->release(true);
-        ASSERT_TRUE(engine.wait_for_output(5s));
         const auto state = engine.state(h);
-        EXPECT_EQ(state.playing, c.heard);
-        EXPECT_EQ(state.looping, c.heard);
+        EXPECT_EQ(state.playing, c.playing);
+        if (c.playing) {
+            EXPECT_EQ(state.looping, c.looping);
+        }
+        // A sound by name stopped in its decode never starts.
+        EXPECT_TRUE(wait_until_no_instances(engine)) << "a sound by name plays on";
         std::this_thread::sleep_for(500ms);  // what the output then plays
     }
     const auto out = read_output();
-    ASSERT_GT(out.size(), samples(300ms));
-    if (c.heard) {
-        EXPECT_GT(peak(out, 0, out.size()), 0.05f);
+    ASSERT_GT(out.size(), samples(400ms));
+    if (c.playing) {
+        EXPECT_GT(peak(out, out.size() - samples(400ms), out.size()), 0.05f);
     } else {
-        EXPECT_LT(peak(out, 0, out.size()), silence);
+        // Silent from the output's arrival when nothing was asked after it.
+        const bool asked_after = *(std::strchr(c.calls, '|') + 1) != 0;
+        EXPECT_LT(peak(out, asked_after ? out.size() - samples(250ms) : 0, out.size()), silence);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BeforeTheOutput, LateOutputCalls,
-    ::testing::Values(EarlyCase{"a loop starts once the output is there", "l", true},
-                      EarlyCase{"a loop asked after a single play starts", "pl", true},
-                      EarlyCase{"a single play is not heard", "p", false},
-                      EarlyCase{"a loop stopped is not heard", "ls", false},
-                      EarlyCase{"a loop then a single play is not heard", "lp", false},
-                      EarlyCase{"a loop then stop_all is not heard", "la", false},
-                      EarlyCase{"a sound by name is not heard", "f", false}),
+    BeforeAndAfterTheOutput, SoundCalls,
+    ::testing::Values(
+        // Asked before the output is there.
+        CallsCase{"a loop starts once the output is there", "l|", true, true},
+        CallsCase{"a loop asked after a single play starts", "pl|", true, true},
+        CallsCase{"a single play is not heard", "p|", false, false},
+        CallsCase{"a loop stopped is not heard", "ls|", false, false},
+        CallsCase{"a loop then a single play is not heard", "lp|", false, false},
+        CallsCase{"a loop then stop_all is not heard", "la|", false, false},
+        CallsCase{"a sound by name is not heard", "f|", false, false},
+        CallsCase{"loop stop loop before the output loops", "lsl|", true, true},
+        CallsCase{"loop stop_all loop before the output loops", "lal|", true, true},
+        // The output comes between the calls.
+        CallsCase{"a loop stopped after the output came and looped again loops", "l|sl", true,
+                  true},
+        CallsCase{"a loop stopped before the output came and looped after loops", "ls|l", true,
+                  true},
+        CallsCase{"a loop from before the output then a single play plays once", "l|p", true,
+                  false},
+        CallsCase{"a loop from before the output stopped by stop_all is silent", "l|a", false,
+                  false},
+        // After the output is there.
+        CallsCase{"loop stop loop loops", "|lsl", true, true},
+        CallsCase{"loop stop_all loop loops", "|lal", true, true},
+        CallsCase{"loop stop play plays once", "|lsp", true, false},
+        CallsCase{"a sound by name stopped by stop_all in its decode is silent", "|Fa", false,
+                  false},
+        CallsCase{"a loop and a sound by name in its decode, stop_all, silent", "|lFa", false,
+                  false}),
     testing_support::NameFromWhat());
 
 // Standard error into a file while it lives.

@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HugeCase {
     const char* what;
-    int side;
+    int width, height;  // huge on one side is oversized as well
     friend std::ostream& operator<<(std::ostream& o, const HugeCase& c) { return o << c.what; }
 };
 
@@ -426,7 +426,7 @@ TEST_P(HugeWindow, IsAskedBackAndThePictureShowsAgain) {
     {
         RefusingWindowManager manager(display);
         ASSERT_TRUE(manager.active());
-        ASSERT_TRUE(manager.resize("Tarrow Moorkeep", c.side, c.side));
+        ASSERT_TRUE(manager.resize("Tarrow Moorkeep", c.width, c.height));
         const auto held_until = clock_type::now() + 1s;
         while (clock_type::now() < held_until && game.running()) std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(game.running()) << c.what << ": the game ended at the huge size\n" << log();
@@ -446,8 +446,10 @@ TEST_P(HugeWindow, IsAskedBackAndThePictureShowsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HugeWindow,
-                         ::testing::Values(HugeCase{"32767 square", 32767},
-                                           HugeCase{"65535 square", 65535}),
+                         ::testing::Values(HugeCase{"32767 square", 32767, 32767},
+                                           HugeCase{"65535 square", 65535, 65535},
+                                           HugeCase{"32767 wide", 32767, 400},
+                                           HugeCase{"32767 high", 640, 32767}),
                          testing_support::NameFromWhat());
 
 // ---- Alt+Enter faster than the window switches ----------------------------------

@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <ostream>
 #include <string>
@@ -177,25 +179,28 @@ INSTANTIATE_TEST_SUITE_P(Stress, DesktopThreads,
 
 // The game thread's sound calls in a random order for `length`: plays by
 // name from `files`, the two long-lived sounds played, looped and stopped,
-// now and then everything stopped. Sounds is the engine, or the backend's
-// calls of the same names.
+// now and then everything stopped, and with `opens` one of those opened. Sounds is the engine, or the backend's calls of the same
+// names.
 template <class Sounds>
 void random_sound_calls(Sounds& sounds, unsigned seed, std::chrono::milliseconds length,
-                        std::span<const char* const> files) {
+                        std::span<const char* const> files,
+                        std::span<const char* const> opens = {}) {
     std::mt19937 rng(seed);
     const std::int32_t fuse = sounds.open("fuse.ogg");
     const std::int32_t house = sounds.open("house.ogg");
     const auto until = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < until) {
-        switch (rng() % 6) {
+        // With opens, every other call is one.
+        switch (rng() % (opens.empty() ? 6 : 12)) {
             case 0: sounds.play_file(files[rng() % files.size()]); break;
             case 1: sounds.play(fuse); break;
             case 2: sounds.stop(fuse); break;
             case 3: sounds.loop(house); break;
             case 4: sounds.stop(house); break;
-            default:
+            case 5:
                 if (rng() % 20 == 0) sounds.stop_all();
                 break;
+            default: sounds.open(opens[rng() % opens.size()]); break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
     }
@@ -228,24 +233,97 @@ TEST(DesktopSounds, CommandsFromTheGameWhileFinishedSoundsAreFreed) {
     backend.sound_stop_all();
 }
 
+// When the output comes, from the engine's start.
+struct Arrival {
+    const char* name;
+    int after_ms;
+    // The game opens and plays by name a file replaced again and again, and
+    // the output comes in the first decode the game's opens start after the
+    // time; in each further round 40 ms later.
+    bool in_a_decode;
+    int rounds;
+};
+std::ostream& operator<<(std::ostream& out, const Arrival& a) { return out << a.name; }
+
+// The output, opened at once and held back until let go.
+struct HeldOutput {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool go = false;
+    void let_go() {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+    }
+};
+
+class SoundOutputArrival : public ::testing::TestWithParam<Arrival> {};
+
 // The output opens while the game's sound calls go on: the opening thread
-// binds the handles and starts the loops asked for meanwhile.
-TEST(DesktopSounds, TheOutputArrivesWhileTheGameCallsGoOn) {
+// binds the handles and starts the loops asked for meanwhile. After the
+// open's bound (500 ms) the game's opens decode on its own thread as the
+// output comes, and a file replaced again and again is decoded by the
+// game's opens and by the housekeeping thread's plays by name at once.
+// The output comes once an engine: each round is a new engine, and some
+// hundreds of calls follow each arrival.
+TEST_P(SoundOutputArrival, WhileTheGameCallsGoOn) {
     using platform::desktop::SoundEngine;
-    auto let_open = std::make_shared<std::atomic<bool>>(false);
-    SoundEngine engine([let_open] {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!*let_open && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return SoundEngine::open_default_output();
-    });
-    static const char* const files[] = {"hit.ogg"};
-    std::thread game_thread([&] { random_sound_calls(engine, 11, 600ms, files); });
-    std::this_thread::sleep_for(200ms);
-    *let_open = true;
-    EXPECT_TRUE(engine.wait_for_output(10s));
-    game_thread.join();
-    engine.stop_all();
+    const Arrival a = GetParam();
+    static const char* const plain[] = {"hit.ogg"};
+    static const char* const changing[] = {"hit.ogg", "changing.ogg", "jab.ogg"};
+    const std::span<const char* const> files =
+        a.in_a_decode ? std::span<const char* const>(changing) : plain;
+    const std::span<const char* const> opens =
+        a.in_a_decode ? files : std::span<const char* const>{};
+    fs::copy_file("fuse.ogg", "changing.ogg", fs::copy_options::overwrite_existing);
+
+    for (int round = 0; round < a.rounds; ++round) {
+        SCOPED_TRACE(round);
+        const auto start = std::chrono::steady_clock::now();
+        auto held = std::make_shared<HeldOutput>();
+        SoundEngine engine([held] {
+            const SoundEngine::Output out = SoundEngine::open_default_output();
+            std::unique_lock lock(held->mutex);
+            held->changed.wait_for(lock, 10s, [&] { return held->go; });
+            return out;
+        });
+        std::atomic<bool> game_done{false};
+        std::thread game_thread([&] {
+            random_sound_calls(engine, 11 + round, a.in_a_decode ? 500ms : 600ms, files, opens);
+            game_done = true;
+        });
+        // Replaced by fuse.ogg and house.ogg in turn, each decoded some
+        // milliseconds: each is a new file.
+        std::thread changer([&] {
+            for (int i = 0; a.in_a_decode && !game_done; ++i) {
+                fs::copy_file(i % 2 ? "fuse.ogg" : "house.ogg", "changing.new",
+                              fs::copy_options::overwrite_existing);
+                fs::rename("changing.new", "changing.ogg");
+                std::this_thread::sleep_for(3ms);
+            }
+        });
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(a.after_ms + 40 * round));
+        if (a.in_a_decode) {
+            const int decodes = engine.decodes();
+            const auto deadline = std::chrono::steady_clock::now() + 2s;
+            while (engine.decodes() == decodes && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            EXPECT_GT(engine.decodes(), decodes) << "no open decoded";
+        }
+        held->let_go();
+        EXPECT_TRUE(engine.wait_for_output(10s));
+        game_thread.join();
+        changer.join();
+        engine.stop_all();
+    }
+    fs::remove("changing.ogg");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SoundOutputArrival,
+                         ::testing::Values(Arrival{"BeforeTheOpensBound", 200, false, 1},
+                                           Arrival{"InADecodeAfterTheOpensBound", 550, true, 6}),
+                         testing_support::NameFrom(&Arrival::name));
 
 }  // namespace
