@@ -306,7 +306,13 @@ TEST_P(EndsWithTheBoxUp, PrintsNoneOfTheBoxsText) {
     if (IsSkipped() || HasFatalFailure()) return;
     switch (c.ending) {
         case Ending::window_closed: ASSERT_TRUE(close_window()); break;
-        case Ending::ctrl_break: ASSERT_TRUE(key("ctrl+Pause")); break;
+        case Ending::ctrl_break:
+            // On the game's window: the box has the focus. (xdotool's own
+            // status is not 0 once the window has gone with the key.)
+            run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowfocus", "--sync", "key",
+                 "ctrl+Pause"},
+                display, dir / "xdotool.log");
+            break;
         case Ending::sigterm: ASSERT_EQ(::kill(game.pid, SIGTERM), 0); break;
         case Ending::x_server_lost: ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0); break;
     }
