@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         open_standard_descriptors();  // done already, unless main is linked elsewhere
     platform::reset_inherited_signals();
     platform::ignore_write_signals();
-    platform::desktop::give_threads_room();
+    platform::desktop::give_stacks_room();
     require_descriptors();
     enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();

@@ -62,8 +62,14 @@ std::optional<long> descriptors_short(int needed) {
     return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long>(limit.rlim_cur);
 }
 
-void give_threads_room() {
+void give_stacks_room() {
     constexpr std::size_t room = std::size_t{8} << 20;
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < room &&
+        stack.rlim_max > stack.rlim_cur) {
+        stack.rlim_cur = stack.rlim_max < room ? stack.rlim_max : room;
+        ::setrlimit(RLIMIT_STACK, &stack);
+    }
     pthread_attr_t attr;
     if (::pthread_getattr_default_np(&attr) != 0) return;
     std::size_t size = 0;

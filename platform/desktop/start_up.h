@@ -26,10 +26,13 @@ constexpr int descriptors_needed = 32;
 // below the hard one is raised first.
 std::optional<long> descriptors_short(int needed = descriptors_needed);
 
-// Threads made with the default attributes (the program's own, OpenAL's,
-// Mesa's) get a stack of at least 8 MiB, whatever the stack limit: with
-// `ulimit -s 64` they would get 64 KiB each. Before the first thread.
-void give_threads_room();
+// Room for the stacks whatever the launcher's stack limit (`ulimit -s 64`
+// gives the main thread 64 KiB, and every thread made with the default
+// attributes as much): the soft limit is raised toward 8 MiB as far as the
+// hard one allows (for the main thread and the box's program), and threads
+// made with the default attributes (the program's own, OpenAL's, Mesa's)
+// get 8 MiB. Before the first thread.
+void give_stacks_room();
 
 // The display the program shows on: the one after -display on the command
 // line, else $DISPLAY (null when neither names one). A -display on the

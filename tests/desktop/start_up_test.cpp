@@ -80,7 +80,7 @@ TEST(ThreadsRoom, AThreadGetsEightMiBAfterASmallDefault) {
         ::pthread_attr_setstacksize(&attr, 64 * 1024);
         ::pthread_setattr_default_np(&attr);
         ::pthread_attr_destroy(&attr);
-        give_threads_room();
+        give_stacks_room();
         std::size_t size = 0;
         pthread_t thread;
         if (::pthread_create(
@@ -102,6 +102,41 @@ TEST(ThreadsRoom, AThreadGetsEightMiBAfterASmallDefault) {
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0) << "12: the thread's stack stayed small";
 }
+
+// The stack limit as the launcher set it: the soft limit is raised toward
+// 8 MiB as far as the hard one allows, for the main thread and the box.
+struct StackCase {
+    const char* what;
+    rlim_t soft, hard, after;
+    friend std::ostream& operator<<(std::ostream& o, const StackCase& c) { return o << c.what; }
+};
+
+class StackLimit : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackLimit, SoftIsRaisedAsFarAsTheHardAllows) {
+    const StackCase& c = GetParam();
+    const auto status = testing_support::status_of_child([&] {
+        const rlimit limit{c.soft, c.hard};
+        if (::setrlimit(RLIMIT_STACK, &limit) != 0) return 10;
+        give_stacks_room();
+        rlimit now{};
+        ::getrlimit(RLIMIT_STACK, &now);
+        return now.rlim_cur == c.after && now.rlim_max == c.hard ? 0 : 11;
+    });
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "11: not the limit expected";
+}
+
+constexpr rlim_t kib = 1024;
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StackLimit,
+    ::testing::Values(StackCase{"soft 64 KiB under an unlimited hard", 64 * kib, RLIM_INFINITY,
+                                8192 * kib},
+                      StackCase{"soft 64 KiB under a hard 1 MiB", 64 * kib, 1024 * kib, 1024 * kib},
+                      StackCase{"ulimit -s 64", 64 * kib, 64 * kib, 64 * kib},
+                      StackCase{"above 8 MiB already", 16384 * kib, 16384 * kib, 16384 * kib}),
+    testing_support::NameFromWhat());
 
 // The limit of open files as the launcher set it: too low is named (with
 // the limit), a soft limit below the hard one is raised instead.

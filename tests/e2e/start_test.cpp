@@ -42,13 +42,16 @@ struct Launch {
     std::vector<std::string> unset;      // names
     std::vector<int> closed;             // of descriptors 0-2, left closed
     bool ignore_sigchld = false;
-    rlim_t stack_kib = 0;   // 0: as it is
-    rlim_t open_files = 0;  // 0: as it is
+    rlim_t stack_kib = 0;       // 0: as it is
+    rlim_t stack_hard_kib = 0;  // 0: stack_kib
+    rlim_t open_files = 0;      // 0: as it is
 };
 
 // clang-format off
 Launch closing(std::vector<int> fds) { Launch l; l.closed = std::move(fds); return l; }
-Launch stack_of(rlim_t kib) { Launch l; l.stack_kib = kib; return l; }
+Launch stack_of(rlim_t kib, rlim_t hard_kib = 0) {
+    Launch l; l.stack_kib = kib; l.stack_hard_kib = hard_kib; return l;
+}
 Launch open_files_at_most(rlim_t n) { Launch l; l.open_files = n; return l; }
 Launch sigchld_ignored() { Launch l; l.ignore_sigchld = true; return l; }
 Launch unsetting(const std::string& name) { Launch l; l.unset = {name}; return l; }
@@ -88,7 +91,8 @@ Process launch(const std::string& program, const Launch& how, const std::string&
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (null < 0 || out < 0) return {};
-    rlimit stack{how.stack_kib * 1024, how.stack_kib * 1024};
+    rlimit stack{how.stack_kib * 1024,
+                 (how.stack_hard_kib ? how.stack_hard_kib : how.stack_kib) * 1024};
     rlimit files{how.open_files, how.open_files};
     Process p;
     p.pid = ::fork();
@@ -283,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxCase{"SIGCHLD ignored", sigchld_ignored(), false},
                       BoxCase{"-display other than DISPLAY", display_flag(false), true},
                       BoxCase{"-display and DISPLAY unset", display_flag(false), false},
-                      BoxCase{"PATH unset", unsetting("PATH"), false}),
+                      BoxCase{"PATH unset", unsetting("PATH"), false},
+                      BoxCase{"a soft stack limit of 64 KiB", stack_of(64, 8192), false}),
     testing_support::NameFromWhat());
 
 // ---- The game ends while the box is up -----------------------------------------------
