@@ -39,8 +39,8 @@ Answer run_question(const std::vector<std::string>& argv,
 
 // The whole box: zenity when there is a display, attached to the game's
 // window when it has one; else its text on standard error, and go on.
-// True: go on. A box taken down because the game ends (`cancel`, or the
-// display gone with it) prints nothing and gives false.
+// True: go on. A box taken down because the game ends (`cancel`) prints
+// nothing and gives false.
 bool ask_continue_box(const std::string& title, const std::string& text,
                       const std::atomic<bool>* cancel = nullptr);
 

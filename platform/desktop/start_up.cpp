@@ -28,7 +28,7 @@ void open_standard_descriptors() {
 
 namespace {
 
-// True when `needed` more descriptors can be opened now.
+// False when fewer than `needed` more descriptors can be opened now.
 bool descriptors_free(int needed) {
     int taken[descriptors_needed * 2];
     if (needed > static_cast<int>(sizeof taken / sizeof taken[0]))
@@ -36,6 +36,7 @@ bool descriptors_free(int needed) {
     int n = 0;
     while (n < needed) {
         const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 && errno != EMFILE) needed = n;  // no standard error to copy: not known
         if (fd < 0) break;
         taken[n++] = fd;
     }
