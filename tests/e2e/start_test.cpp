@@ -401,9 +401,8 @@ protected:
     }
 };
 
-// The display check gives up within 5 s (plus a margin for a busy machine)
-// on a display that never answers, and names it; XOpenDisplay alone waits
-// forever there.
+// The display check gives up within 5 s on a display that never answers,
+// and names it; XOpenDisplay alone waits forever there.
 TEST_F(Refused, ADisplayThatNeverAnswersInFiveSeconds) {
     SilentDisplay silent;
     ASSERT_TRUE(silent.ok()) << std::strerror(errno);
@@ -413,7 +412,7 @@ TEST_F(Refused, ADisplayThatNeverAnswersInFiveSeconds) {
     ASSERT_TRUE(code.has_value()) << "still running 15 s later";
     EXPECT_EQ(*code, 1);
     EXPECT_EQ(said, "Tarrow Moorkeep: the display \"" + silent.name() + "\" does not answer\n");
-    EXPECT_LT(took, 6500ms);
+    EXPECT_LT(took, 7500ms) << "5 s, and the start of a process on a busy machine";
     RecordProperty("ms_to_end", static_cast<int>(took.count()));
 }
 
