@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include <X11/Xlib.h>
+#include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -161,6 +162,7 @@ Answer run_question(const std::vector<std::string>& argv, const std::atomic<bool
     for (;;) {
         const pid_t r = waitpid(pid, &status, cancel ? WNOHANG : 0);
         if (r == pid) break;
+        if (r < 0 && errno == EINTR) continue;
         if (r < 0) return Answer::unavailable;
         if (cancel && cancel->load()) {
             kill(pid, SIGTERM);
