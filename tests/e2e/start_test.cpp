@@ -55,9 +55,9 @@ Launch stack_of(rlim_t kib, rlim_t hard_kib = 0) {
 Launch open_files_at_most(rlim_t n) { Launch l; l.open_files = n; return l; }
 Launch sigchld_ignored() { Launch l; l.ignore_sigchld = true; return l; }
 Launch unsetting(const std::string& name) { Launch l; l.unset = {name}; return l; }
-// -display and the test's X server, DISPLAY set to it or not.
-Launch display_flag(bool in_environment) {
-    Launch l; l.args = {"-display", ""}; l.display_in_environment = in_environment; return l;
+// -display and the game's X server (filled in by the test); no DISPLAY of it.
+Launch display_flag() {
+    Launch l; l.args = {"-display", ""}; l.display_in_environment = false; return l;
 }
 // clang-format on
 
@@ -258,7 +258,6 @@ TEST_P(BoxAsLaunched, ShowsOnTheGamesWindowAndNoEndsTheGame) {
     if (c.other_display) {
         start_other_xvfb();
         if (HasFatalFailure()) return;
-        how.display_in_environment = false;
         how.set.push_back("DISPLAY=" + other_display);
     }
     if (!how.args.empty()) how.args.back() = display;  // "-display", "<the game's>"
@@ -285,8 +284,8 @@ TEST_P(BoxAsLaunched, ShowsOnTheGamesWindowAndNoEndsTheGame) {
 INSTANTIATE_TEST_SUITE_P(
     Launchers, BoxAsLaunched,
     ::testing::Values(BoxCase{"SIGCHLD ignored", sigchld_ignored(), false},
-                      BoxCase{"-display other than DISPLAY", display_flag(false), true},
-                      BoxCase{"-display and DISPLAY unset", display_flag(false), false},
+                      BoxCase{"-display other than DISPLAY", display_flag(), true},
+                      BoxCase{"-display and DISPLAY unset", display_flag(), false},
                       BoxCase{"PATH unset", unsetting("PATH"), false},
                       BoxCase{"a soft stack limit of 64 KiB", stack_of(64, 8192), false}),
     testing_support::NameFromWhat());
