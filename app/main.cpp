@@ -2,6 +2,7 @@
 // a thread of its own.
 #include <X11/Xlib.h>
 #include <GL/freeglut.h>
+#include <errno.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -18,13 +19,29 @@
 #include "program_folder.h"
 #include "runtime.h"
 #include "sections.h"
+#include "start_up.h"
 #include "window.h"
 
 namespace {
 
-[[noreturn]] void refuse_to_start(const std::string& why) {
-    std::fprintf(stderr, "Tarrow Moorkeep: %s\n", why.c_str());
-    std::exit(1);
+using platform::desktop::refuse_to_start;
+
+// Before any library's constructor can open a file: the descriptors 0-2
+// that the launcher closed are taken first (on /dev/null).
+void take_standard_descriptors(int, char**, char**) {
+    platform::desktop::open_standard_descriptors();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const preinit_descriptors)(int, char**,
+                                                        char**) = take_standard_descriptors;
+
+// Too few descriptors for the program's files and connections would show
+// as a failure somewhere else (no folder, no display): named as it is.
+void require_descriptors() {
+    if (const auto limit = platform::desktop::descriptors_short())
+        refuse_to_start("too few file descriptors: the limit of open files (ulimit -n) is " +
+                        std::to_string(*limit) + ", the game needs " +
+                        std::to_string(platform::desktop::descriptors_needed));
 }
 
 // Sounds and the save file live beside the program: its folder becomes the
@@ -32,17 +49,13 @@ namespace {
 void enter_program_folder(const char* argv0) {
     const int folder =
         platform::desktop::open_program_folder(platform::desktop::running_program_place(argv0));
+    if (folder < 0 && (errno == EMFILE || errno == ENFILE))
+        refuse_to_start(std::string("cannot find the folder of the program: ") +
+                        std::strerror(errno));
     if (folder < 0 || ::fchdir(folder) != 0)
         refuse_to_start(
             "cannot find the folder of the program, where its sounds and save file are");
     ::close(folder);
-}
-
-// The display freeglut will open: the one after -display, else $DISPLAY.
-const char* display_name(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-display") == 0) return argv[i + 1];
-    return std::getenv("DISPLAY");
 }
 
 // Without a display there is no game: the program says so in its own words
@@ -50,9 +63,9 @@ const char* display_name(int argc, char** argv) {
 // The connection is kept until the window has its own: an X server with no
 // client left resets, and would refuse the window for a moment.
 Display* require_display(int argc, char** argv) {
-    const char* name = display_name(argc, argv);
+    const char* name = platform::desktop::take_display(argc, argv);
     if (!name || !*name) refuse_to_start("DISPLAY is not set");
-    Display* display = XOpenDisplay(name);
+    Display* display = platform::desktop::open_display_within(name);
     if (!display) refuse_to_start(std::string("cannot open the display \"") + name + "\"");
     return display;
 }
@@ -63,7 +76,12 @@ constexpr std::chrono::milliseconds end_wait{2000};
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::desktop::
+        open_standard_descriptors();  // done already, unless main is linked elsewhere
+    platform::reset_inherited_signals();
     platform::ignore_write_signals();
+    platform::desktop::give_stacks_room();
+    require_descriptors();
     enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();
     Display* display_check = require_display(argc, argv);

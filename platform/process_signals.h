@@ -1,5 +1,6 @@
-// The signals that would end the program for a write: a file past the
-// file-size limit (SIGXFSZ) and a pipe that nobody reads any more (SIGPIPE).
+// The signals the program takes from its launcher and those that would
+// end it for a write: a file past the file-size limit (SIGXFSZ) and a pipe
+// that nobody reads any more (SIGPIPE).
 #pragma once
 
 namespace platform {
@@ -11,5 +12,12 @@ namespace platform {
 // program started from here, so a child that runs one (the error box) puts
 // both back to their default first.
 void ignore_write_signals();
+
+// What a launcher may leave that the program relies on not being there: an
+// ignored SIGCHLD (waitpid on the box's process would then fail with
+// ECHILD and lose its answer) goes back to its default, and no signal stays
+// blocked. Hang-up and terminate signals ignored on purpose (nohup) stay
+// ignored. Called at the start, before any thread.
+void reset_inherited_signals();
 
 }  // namespace platform

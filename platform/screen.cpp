@@ -2,6 +2,7 @@
 // the colour state.
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "internal.h"
 #include "platform.h"
@@ -120,7 +121,12 @@ int background_colour() { return g_screen.background; }
 
 namespace internal {
 
-void reset_screen() { g_screen = screen_detail::ScreenState{}; }
+// Made again in place: a ScreenState{} assigned from would be a 64 KB
+// temporary on the caller's stack.
+void reset_screen() {
+    std::destroy_at(&g_screen);
+    std::construct_at(&g_screen);
+}
 
 }  // namespace internal
 

@@ -1,10 +1,12 @@
 #include "dialog.h"
 
 #include <X11/Xlib.h>
+#include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,17 +17,24 @@
 #include <thread>
 
 #include "display_loss.h"
+#include "window.h"
 
 extern char** environ;
 
 namespace platform::desktop {
 
-std::vector<std::string> question_arguments(const std::string& title, const std::string& text) {
+std::vector<std::string> question_arguments(const std::string& title, const std::string& text,
+                                            unsigned long attach_to) {
     // clang-format off
-    return {"zenity", "--question", "--no-markup", "--no-wrap",
-            "--title", title, "--text", text,
-            "--ok-label", "Yes", "--cancel-label", "No"};
+    std::vector<std::string> argv = {"zenity", "--question", "--no-markup", "--no-wrap",
+                                     "--title", title, "--text", text,
+                                     "--ok-label", "Yes", "--cancel-label", "No"};
     // clang-format on
+    if (attach_to) {
+        argv.push_back("--modal");
+        argv.push_back("--attach=" + std::to_string(attach_to));
+    }
+    return argv;
 }
 
 namespace {
@@ -121,6 +130,11 @@ pid_t start_box(const std::vector<std::string>& argv) {
     sigemptyset(&default_action.sa_mask);
     sigset_t no_signals;
     sigemptyset(&no_signals);
+    rlimit descriptors{};
+    const int most_descriptors =
+        getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 65536
+            ? static_cast<int>(descriptors.rlim_cur)
+            : 65536;
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;  // the child, or -1
@@ -129,6 +143,10 @@ pid_t start_box(const std::vector<std::string>& argv) {
     sigaction(SIGXFSZ, &default_action, nullptr);
     sigprocmask(SIG_SETMASK, &no_signals, nullptr);
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+    // Nothing of the program's reaches the box: its X connections, the
+    // sound server's memory, an open save.
+    if (close_range(3, ~0U, 0) != 0)
+        for (int fd = 3; fd < most_descriptors; ++fd) close(fd);
     for (const auto& file : files) execve(file.c_str(), args.data(), environ);
     _exit(127);  // not found: unavailable
 }
@@ -144,11 +162,12 @@ Answer run_question(const std::vector<std::string>& argv, const std::atomic<bool
     for (;;) {
         const pid_t r = waitpid(pid, &status, cancel ? WNOHANG : 0);
         if (r == pid) break;
+        if (r < 0 && errno == EINTR) continue;
         if (r < 0) return Answer::unavailable;
         if (cancel && cancel->load()) {
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
-            return Answer::unavailable;
+            return Answer::closed;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -178,11 +197,16 @@ bool ask_continue_box(const std::string& title, const std::string& text,
                       const std::atomic<bool>* cancel) {
     if (display_reachable()) {
         const bool utf8 = locale_is_utf8();
-        switch (
-            run_question(question_arguments(box_text(title, utf8), box_text(text, utf8)), cancel)) {
+        switch (run_question(
+            question_arguments(box_text(title, utf8), box_text(text, utf8), window_x_id()),
+            cancel)) {
             case Answer::yes: return true;
             case Answer::no: return false;
-            case Answer::unavailable: break;
+            case Answer::closed: return false;
+            case Answer::unavailable:
+                // Ended with the game, or with the display: nothing to say.
+                if ((cancel && cancel->load()) || !display_reachable()) return false;
+                break;
         }
     }
     std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());

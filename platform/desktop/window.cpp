@@ -278,6 +278,8 @@ void open_window(DesktopBackend& backend) {
         window_destroyed);
 }
 
+unsigned long window_x_id() { return g_x_window.load(); }
+
 void run_window() {
     glutMainLoop();
     state().system_keys.stop();

@@ -12,6 +12,8 @@ constexpr int window_height = 400;
 
 // glutInit must have been called. Creates the window titled "Tarrow Moorkeep".
 void open_window(DesktopBackend& backend);
+// The X id of the game's window, 0 before it is made (any thread).
+unsigned long window_x_id();
 // Runs the event loop until the window is closed, an end key is pressed or
 // the game has finished.
 void run_window();

@@ -2,6 +2,7 @@
 // message holds reaches the box as plain text; its answer is read from the
 // exit status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -86,7 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         BoxTextCase{"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, "???"},
         BoxTextCase{"above the last code point", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd,
                     "????"},
-        BoxTextCase{"last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "?"}),
+        BoxTextCase{"last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "?"},
+        BoxTextCase{"lead bytes F5 to F7 of old four byte forms", "\xF5\x80\x80\x80\xF7\xBF",
+                    fffd + fffd + fffd + fffd + fffd + fffd, "??????"},
+        BoxTextCase{"lead bytes F8 to FF of old five and six byte forms",
+                    "a\xF8\x88\x80\x80\x80\xFC\xFD\xFEz",
+                    "a" + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + "z",
+                    "a????????z"}),
     testing_support::NameFromWhat());
 
 // The locale as the environment names it, in the order that binds.
@@ -253,9 +260,62 @@ TEST_F(FakeBox, StopClosesAnOpenBox) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stop = true;
     });
-    EXPECT_EQ(run_question({program.string()}, &stop), Answer::unavailable);
+    EXPECT_EQ(run_question({program.string()}, &stop), Answer::closed);
     closer.join();
 }
+
+// The program's descriptors (its X connections, the sound server's
+// memory, a save file) stay out of the box. The stand-in (a shell, which
+// keeps its own script at 10 and above) answers "no" when the descriptor
+// the test left open without close-on-exec reaches it.
+TEST_F(FakeBox, GetsNoDescriptorAboveTwo) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    ASSERT_LT(leaked, 10);
+    write_program("[ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && exit 1\nexit 0");
+    const Answer answer = run_question({program.string()});
+    ::close(leaked);
+    EXPECT_EQ(answer, Answer::yes) << "descriptor " << leaked << " reached the box";
+}
+
+// Where the box program is looked for: PATH, or where the system keeps
+// its programs when PATH is unset or empty (zenity is in /usr/bin).
+struct PathCase {
+    const char* what;
+    const char* path;     // nullptr: unset; "<dir>": the stand-in's folder
+    const char* program;  // "<box>": the stand-in
+    Answer answer;
+    friend std::ostream& operator<<(std::ostream& o, const PathCase& c) { return o << c.what; }
+};
+
+class BoxOnPath : public FakeBox, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(BoxOnPath, IsFound) {
+    const PathCase& c = GetParam();
+    write_program("exit 1");
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    const std::string path = c.path && std::string(c.path) == "<dir>" ? dir.string() : "";
+    if (!c.path)
+        unsetenv("PATH");
+    else
+        setenv("PATH", path.empty() ? c.path : path.c_str(), 1);
+    const std::string name = std::string(c.program) == "<box>" ? "box" : c.program;
+    const Answer answer = run_question({name});
+    if (old)
+        setenv("PATH", saved.c_str(), 1);
+    else
+        unsetenv("PATH");
+    EXPECT_EQ(answer, c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BoxOnPath,
+    ::testing::Values(PathCase{"PATH unset", nullptr, "true", Answer::yes},
+                      PathCase{"PATH empty", "", "true", Answer::yes},
+                      PathCase{"the stand in on PATH", "<dir>", "<box>", Answer::no},
+                      PathCase{"not on PATH", "/nonexistent", "true", Answer::unavailable}),
+    testing_support::NameFromWhat());
 
 // The program killed while its box is open: the box goes with it. This test
 // process takes in the orphaned box (a subreaper), so it can see it end.

@@ -3,10 +3,13 @@
 // cannot be read, through folders deeper than PATH_MAX, or not at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 
 #include "program_folder.h"
 #include "support/case_names.h"
+#include "support/child.h"
 
 namespace platform::desktop {
 namespace {
@@ -228,6 +232,23 @@ TEST(RunningProgramPlace, LeadsToTheFolderOfTheRunningProgram) {
     ASSERT_EQ(::stat(fs::read_symlink("/proc/self/exe").parent_path().c_str(), &st), 0);
     EXPECT_EQ(inode_of(fd), st.st_ino);
     if (fd >= 0) ::close(fd);
+}
+
+// With no descriptor left the folder is not found, and errno says why
+// (EMFILE), so that the program's line can name the cause.
+TEST(RunningProgramPlace, WithNoDescriptorLeftTheCauseIsKept) {
+    const auto status = testing_support::status_of_child([] {
+        const ProgramPlace place = running_program_place("unused");
+        ::close_range(3, ~0U, 0);
+        const rlimit limit{3, 3};  // 0-2 only
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+        errno = 0;
+        if (open_program_folder(place) >= 0) return 11;
+        return errno == EMFILE ? 0 : 12;
+    });
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "11: found all the same; 12: errno lost";
 }
 
 }  // namespace

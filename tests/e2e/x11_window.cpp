@@ -153,3 +153,14 @@ long root_pixel(const std::string& display, int x, int y) {
     XCloseDisplay(d);
     return out;
 }
+
+WindowIds window_ids(const std::string& display, const std::string& prefix) {
+    WindowIds out;
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return out;
+    out.window = find(d, prefix, nullptr);
+    Window parent = 0;
+    if (out.window && XGetTransientForHint(d, out.window, &parent)) out.transient_for = parent;
+    XCloseDisplay(d);
+    return out;
+}

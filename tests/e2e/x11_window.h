@@ -42,3 +42,12 @@ FoundWindow find_window(const std::string& display, const std::string& prefix);
 // The colour of one pixel of the root window as 0xRRGGBB, or -1. Much
 // quicker than a whole picture, for waits where every millisecond counts.
 long root_pixel(const std::string& display, int x, int y);
+
+// The X id of the first top-level window whose title begins with
+// `prefix`, and the window its WM_TRANSIENT_FOR names (0 for none or not
+// found).
+struct WindowIds {
+    unsigned long window = 0;
+    unsigned long transient_for = 0;
+};
+WindowIds window_ids(const std::string& display, const std::string& prefix);

@@ -1,0 +1,145 @@
+#include "start_up.h"
+
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::desktop {
+
+void open_standard_descriptors() {
+    // In turn, so that each open takes the lowest free number: the one closed.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || null == fd) continue;
+        ::dup2(null, fd);
+        ::close(null);
+    }
+}
+
+namespace {
+
+// False when fewer than `needed` more descriptors can be opened now.
+bool descriptors_free(int needed) {
+    int taken[descriptors_needed * 2];
+    if (needed > static_cast<int>(sizeof taken / sizeof taken[0]))
+        needed = sizeof taken / sizeof taken[0];
+    int n = 0;
+    while (n < needed) {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 && errno != EMFILE) needed = n;  // no standard error to copy: not known
+        if (fd < 0) break;
+        taken[n++] = fd;
+    }
+    for (int i = 0; i < n; ++i) ::close(taken[i]);
+    return n == needed;
+}
+
+}  // namespace
+
+std::optional<long> descriptors_short(int needed) {
+    if (descriptors_free(needed)) return std::nullopt;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+    // Enough for the program, well below where select() would break.
+    constexpr rlim_t enough = 1024;
+    if (limit.rlim_cur < enough && limit.rlim_max > limit.rlim_cur) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max < enough ? limit.rlim_max : enough;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            if (descriptors_free(needed)) return std::nullopt;
+            limit = raised;
+        }
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long>(limit.rlim_cur);
+}
+
+void give_stacks_room() {
+    constexpr std::size_t room = std::size_t{8} << 20;
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < room &&
+        stack.rlim_max > stack.rlim_cur) {
+        stack.rlim_cur = stack.rlim_max < room ? stack.rlim_max : room;
+        ::setrlimit(RLIMIT_STACK, &stack);
+    }
+    pthread_attr_t attr;
+    if (::pthread_getattr_default_np(&attr) != 0) return;
+    std::size_t size = 0;
+    if (::pthread_attr_getstacksize(&attr, &size) == 0 && size < room &&
+        ::pthread_attr_setstacksize(&attr, room) == 0)
+        ::pthread_setattr_default_np(&attr);
+    ::pthread_attr_destroy(&attr);
+}
+
+const char* take_display(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0) {
+            ::setenv("DISPLAY", argv[i + 1], 1);
+            break;
+        }
+    return std::getenv("DISPLAY");
+}
+
+namespace {
+
+// The line written when the display does not answer in time, made before
+// the wait: the timer's handler only writes it.
+char g_no_answer[1024];
+std::size_t g_no_answer_length = 0;
+
+void on_no_answer(int) {
+    (void)!::write(STDERR_FILENO, g_no_answer, g_no_answer_length);
+    ::_exit(1);
+}
+
+}  // namespace
+
+Display* open_display_within(const char* name, std::chrono::milliseconds limit) {
+    const int n = std::snprintf(g_no_answer, sizeof g_no_answer,
+                                "Tarrow Moorkeep: the display \"%s\" does not answer\n", name);
+    g_no_answer_length = n < 0 ? 0 : static_cast<std::size_t>(n);
+    if (g_no_answer_length >= sizeof g_no_answer) {
+        g_no_answer_length = sizeof g_no_answer - 1;
+        g_no_answer[g_no_answer_length - 1] = '\n';
+    }
+
+    struct sigaction on_deadline {
+    }, before{};
+    on_deadline.sa_handler = on_no_answer;
+    sigemptyset(&on_deadline.sa_mask);
+    ::sigaction(SIGALRM, &on_deadline, &before);
+    sigset_t alarm_signal, mask_before;
+    sigemptyset(&alarm_signal);
+    sigaddset(&alarm_signal, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm_signal, &mask_before);
+
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
+    itimerval deadline{};
+    deadline.it_value.tv_sec = static_cast<time_t>(us / 1000000);
+    deadline.it_value.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    ::setitimer(ITIMER_REAL, &deadline, nullptr);
+    Display* display = XOpenDisplay(name);
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+
+    ::pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+    ::sigaction(SIGALRM, &before, nullptr);
+    return display;
+}
+
+void refuse_to_start(const std::string& why) {
+    const std::string line = "Tarrow Moorkeep: " + why + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(1);
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,59 @@
+// The start of the desktop program: what it could take from its launcher
+// (open descriptors, a stack size, the display to use) is set to what the
+// program needs before anything else runs.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace platform::desktop {
+
+// Descriptors 0, 1 and 2 that the launcher left closed are opened on
+// /dev/null. Else the first file or connection the program opens takes
+// one of them, and what is written to standard error goes into it (an X
+// connection, a save file).
+void open_standard_descriptors();
+
+// The descriptors the program holds at most at once: its X connections,
+// the sound output and its server, the box's pipe, a save and its folder.
+constexpr int descriptors_needed = 32;
+
+// When fewer than `needed` more descriptors can be opened, the limit of
+// open files (RLIMIT_NOFILE) as it stands; else nothing. A soft limit
+// below the hard one is raised first.
+std::optional<long> descriptors_short(int needed = descriptors_needed);
+
+// Room for the stacks whatever the launcher's stack limit (`ulimit -s 64`
+// gives the main thread 64 KiB, and every thread made with the default
+// attributes as much): the soft limit is raised toward 8 MiB as far as the
+// hard one allows (for the main thread and the box's program), and threads
+// made with the default attributes (the program's own, OpenAL's, Mesa's)
+// get 8 MiB. Before the first thread.
+void give_stacks_room();
+
+// The display the program shows on: the one after -display on the command
+// line, else $DISPLAY (null when neither names one). A -display on the
+// command line becomes DISPLAY, so that every connection and the error
+// box (its program inherits the environment) use the same one.
+const char* take_display(int argc, char** argv);
+
+// How long the display check waits for an X server to answer.
+constexpr std::chrono::milliseconds display_answer_limit{4000};
+
+// XOpenDisplay(name), which would wait forever on a server that takes the
+// connection and never answers (a stale forwarded display, a frozen
+// server): after `limit` the program writes
+// `Tarrow Moorkeep: the display "NAME" does not answer` and ends with exit
+// code 1. Uses SIGALRM and the real-time timer; only on the main thread,
+// before any other thread.
+Display* open_display_within(const char* name,
+                             std::chrono::milliseconds limit = display_answer_limit);
+
+// Writes "Tarrow Moorkeep: <why>" as one line to standard error and ends
+// with exit code 1 at once: no static destructor, no library teardown.
+[[noreturn]] void refuse_to_start(const std::string& why);
+
+}  // namespace platform::desktop

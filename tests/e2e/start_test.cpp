@@ -1,0 +1,431 @@
+// The real program started the way a launcher, a shell's limits or a
+// stale display may start it: closed standard descriptors, an ignored
+// SIGCHLD, -display, a display that never answers, a small stack, few
+// descriptors; and the error box, attached to the game's window and taken
+// down in silence when the game ends.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live_game.h"
+#include "support/case_names.h"
+#include "x11_window.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace e2e;
+
+// How the launcher starts the program.
+struct Launch {
+    std::vector<std::string> args;       // after the program's name
+    bool display_in_environment = true;  // DISPLAY: the test's X server; else unset
+    std::vector<std::string> set;        // "NAME=value"
+    std::vector<std::string> unset;      // names
+    std::vector<int> closed;             // of descriptors 0-2, left closed
+    bool ignore_sigchld = false;
+    rlim_t stack_kib = 0;       // 0: as it is
+    rlim_t stack_hard_kib = 0;  // 0: stack_kib
+    rlim_t open_files = 0;      // 0: as it is
+};
+
+// clang-format off
+Launch closing(std::vector<int> fds) { Launch l; l.closed = std::move(fds); return l; }
+Launch stack_of(rlim_t kib, rlim_t hard_kib = 0) {
+    Launch l; l.stack_kib = kib; l.stack_hard_kib = hard_kib; return l;
+}
+Launch open_files_at_most(rlim_t n) { Launch l; l.open_files = n; return l; }
+Launch sigchld_ignored() { Launch l; l.ignore_sigchld = true; return l; }
+Launch unsetting(const std::string& name) { Launch l; l.unset = {name}; return l; }
+// -display and the game's X server (filled in by the test); no DISPLAY of it.
+Launch display_flag() {
+    Launch l; l.args = {"-display", ""}; l.display_in_environment = false; return l;
+}
+// clang-format on
+
+// Starts `program` as a launcher would: fork, set up, exec. Standard input
+// is /dev/null, standard output and error go to `log` (those not closed),
+// and no other descriptor of this test reaches it. Everything is made
+// before the fork: the child only makes async-signal-safe calls.
+Process launch(const std::string& program, const Launch& how, const std::string& display,
+               const fs::path& log) {
+    std::vector<std::string> env_strings;
+    const auto dropped = [&](const char* entry) {
+        if (std::strncmp(entry, "DISPLAY=", 8) == 0) return true;
+        for (const auto& name : how.unset)
+            if (std::strncmp(entry, (name + "=").c_str(), name.size() + 1) == 0) return true;
+        for (const auto& e : how.set)
+            if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!dropped(*e)) env_strings.emplace_back(*e);
+    env_strings.insert(env_strings.end(), how.set.begin(), how.set.end());
+    if (how.display_in_environment) env_strings.push_back("DISPLAY=" + display);
+    std::vector<char*> env, argv;
+    for (auto& s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> arg_strings = {program};
+    arg_strings.insert(arg_strings.end(), how.args.begin(), how.args.end());
+    for (auto& s : arg_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (null < 0 || out < 0) return {};
+    rlimit stack{how.stack_kib * 1024,
+                 (how.stack_hard_kib ? how.stack_hard_kib : how.stack_kib) * 1024};
+    rlimit files{how.open_files, how.open_files};
+    Process p;
+    p.pid = ::fork();
+    if (p.pid == 0) {
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::close_range(3, ~0U, 0);
+        for (const int fd : how.closed) ::close(fd);
+        if (how.ignore_sigchld) ::signal(SIGCHLD, SIG_IGN);
+        if (how.stack_kib && ::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(125);
+        if (how.open_files && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(125);
+        ::execve(argv[0], argv.data(), env.data());
+        ::_exit(127);
+    }
+    if (p.pid < 0) p.pid = 0;
+    ::close(null);
+    ::close(out);
+    return p;
+}
+
+// A machine with no sound output (ALSA sent to a card that is not
+// there): the game writes its line about it to standard error early on.
+std::vector<std::string> silent_machine(const fs::path& dir) {
+    const fs::path conf = dir / "al.conf";
+    std::ofstream(conf) << "[general]\ndrivers=alsa\n";
+    return {"ALSOFT_CONF=" + conf.string(), "ALSA_CARD=moorkeep-no-such-card"};
+}
+
+// Lines of the box that must never reach the terminal.
+bool holds_box_text(const std::string& said) {
+    return said.find("Unhandled Error") != std::string::npos ||
+           said.find("in main module") != std::string::npos ||
+           said.find("Continue?") != std::string::npos;
+}
+
+class Started : public ErrorBox {
+protected:
+    Process other_xvfb;
+    std::string other_display;
+
+    void TearDown() override {
+        ErrorBox::TearDown();
+        other_xvfb.kill_now();
+    }
+
+    // A second X server beside the fixture's.
+    void start_other_xvfb() {
+        const Process first = xvfb;
+        const std::string first_display = display;
+        xvfb = Process{};
+        start_xvfb();
+        other_xvfb = xvfb;
+        other_display = display;
+        xvfb = first;
+        display = first_display;
+    }
+
+    void launch_game(const std::string& program, Launch how) {
+        const auto silent = silent_machine(dir);
+        how.set.insert(how.set.end(), silent.begin(), silent.end());
+        game = launch(program, how, display, dir / "game.log");
+        ASSERT_NE(game.pid, 0);
+    }
+
+    void wait_for_title() {
+        bool met = false;
+        const platform::Pixels title = title_reference();
+        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
+        ASSERT_TRUE(met) << "the title screen never showed, code "
+                         << (game.exit_code ? *game.exit_code : -1) << "\n"
+                         << log();
+    }
+
+    // As ErrorBox::open_box, started by `how`: a copy of the program whose
+    // save file is a folder, "2", and the box up.
+    void open_box_launched(const Launch& how) {
+        if (!fs::exists("/usr/bin/zenity") && !fs::exists("/usr/local/bin/zenity"))
+            GTEST_SKIP() << "no zenity";
+        const fs::path folder = dir / "game";
+        fs::create_directories(folder / "trmkp.dat");
+        const fs::path program = folder / "moorkeep";
+        fs::copy_file(MOORKEEP_BINARY, program);
+        launch_game(program.string(), how);
+        if (HasFatalFailure()) return;
+        wait_for_title();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(key("2"));
+        FoundWindow w;
+        const auto deadline = clock_type::now() + 30s;
+        while (!(w = find_window(display, "Unhandled Error #")).found &&
+               clock_type::now() < deadline && game.running())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(w.found) << "no error box\n" << log();
+        const auto boxes = children_named(game.pid, "zenity");
+        ASSERT_EQ(boxes.size(), 1u);
+        box = boxes[0];
+    }
+
+    // "No" on the box: Escape, with the box's window focused.
+    void answer_no() {
+        run({"xdotool", "search", "--onlyvisible", "--name", "^Unhandled Error #", "windowfocus",
+             "--sync", "key", "--delay", "30", "Escape"},
+            display, dir / "xdotool.log");
+    }
+};
+
+// ---- The game plays whatever the launcher leaves ------------------------------------
+
+struct PlayCase {
+    const char* what;
+    Launch how;
+    friend std::ostream& operator<<(std::ostream& o, const PlayCase& c) { return o << c.what; }
+};
+
+class PlaysAsLaunched : public Started, public ::testing::WithParamInterface<PlayCase> {};
+
+// The title, a game picture after "1", and a window close ends with 0. A
+// closed standard error used to be taken by the display check's
+// connection, and the "no sound output" line went into it: the game hung
+// before the title. A 64 KiB stack overflowed on a 64 KB temporary.
+TEST_P(PlaysAsLaunched, ShowsTheGameAndEndsWithCodeZero) {
+    const PlayCase& c = GetParam();
+    launch_game(MOORKEEP_BINARY, c.how);
+    if (HasFatalFailure()) return;
+    wait_for_title();
+    if (HasFatalFailure()) return;
+    start_new_game();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(close_window());
+    const auto code = game.wait_exit(10s);
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running 10 s after the close\n" << log();
+    EXPECT_EQ(*code, 0) << c.what << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, PlaysAsLaunched,
+                         ::testing::Values(PlayCase{"standard error closed", closing({2})},
+                                           PlayCase{"standard output and error closed",
+                                                    closing({1, 2})},
+                                           PlayCase{"all three closed", closing({0, 1, 2})},
+                                           PlayCase{"a stack of 64 KiB", stack_of(64)}),
+                         testing_support::NameFromWhat());
+
+// ---- The box as launched -----------------------------------------------------------------
+
+struct BoxCase {
+    const char* what;
+    Launch how;
+    bool other_display;  // DISPLAY at a second X server, -display at the game's
+    friend std::ostream& operator<<(std::ostream& o, const BoxCase& c) { return o << c.what; }
+};
+
+class BoxAsLaunched : public Started, public ::testing::WithParamInterface<BoxCase> {};
+
+// The box shows on the game's display, attached to the game's window (its
+// WM_TRANSIENT_FOR), and "No" ends the game with 0 and without a word. An
+// ignored SIGCHLD used to lose the answer (waitpid failed), a -display
+// other than DISPLAY sent the listener and the box elsewhere, and the box
+// took the game's descriptors along.
+TEST_P(BoxAsLaunched, ShowsOnTheGamesWindowAndNoEndsTheGame) {
+    const BoxCase& c = GetParam();
+    Launch how = c.how;
+    if (c.other_display) {
+        start_other_xvfb();
+        if (HasFatalFailure()) return;
+        how.set.push_back("DISPLAY=" + other_display);
+    }
+    if (!how.args.empty()) how.args.back() = display;  // "-display", "<the game's>"
+    open_box_launched(how);
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    const WindowIds game_window = window_ids(display, "Tarrow Moorkeep");
+    const WindowIds box_window = window_ids(display, "Unhandled Error #");
+    ASSERT_NE(game_window.window, 0u);
+    EXPECT_EQ(box_window.transient_for, game_window.window)
+        << c.what << ": the box is not attached";
+    if (c.other_display) {
+        EXPECT_FALSE(find_window(other_display, "Unhandled Error #").found) << c.what;
+        EXPECT_FALSE(find_window(other_display, "Tarrow Moorkeep").found) << c.what;
+    }
+
+    answer_no();
+    const auto code = game.wait_exit(10s);
+    ASSERT_TRUE(code.has_value()) << c.what << ": the game went on after \"No\"\n" << log();
+    EXPECT_EQ(*code, 0) << c.what << "\n" << log();
+    EXPECT_FALSE(holds_box_text(log())) << c.what << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, BoxAsLaunched,
+    ::testing::Values(BoxCase{"SIGCHLD ignored", sigchld_ignored(), false},
+                      BoxCase{"-display other than DISPLAY", display_flag(), true},
+                      BoxCase{"-display and DISPLAY unset", display_flag(), false},
+                      BoxCase{"PATH unset", unsetting("PATH"), false},
+                      BoxCase{"a soft stack limit of 64 KiB", stack_of(64, 8192), false}),
+    testing_support::NameFromWhat());
+
+// ---- The game ends while the box is up -----------------------------------------------
+
+enum class Ending { window_closed, ctrl_break, sigterm, x_server_lost };
+
+struct EndCase {
+    const char* what;
+    Ending ending;
+    friend std::ostream& operator<<(std::ostream& o, const EndCase& c) { return o << c.what; }
+};
+
+class EndsWithTheBoxUp : public Started, public ::testing::WithParamInterface<EndCase> {};
+
+// The box goes with the game, and none of its text reaches the terminal:
+// its text there is for a machine with no box at all.
+TEST_P(EndsWithTheBoxUp, PrintsNoneOfTheBoxsText) {
+    const EndCase& c = GetParam();
+    open_box_launched({});
+    if (IsSkipped() || HasFatalFailure()) return;
+    switch (c.ending) {
+        case Ending::window_closed: ASSERT_TRUE(close_window()); break;
+        case Ending::ctrl_break:
+            // On the game's window: the box has the focus. (xdotool's own
+            // status is not 0 once the window has gone with the key.)
+            run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowfocus", "--sync", "key",
+                 "ctrl+Pause"},
+                display, dir / "xdotool.log");
+            break;
+        case Ending::sigterm: ASSERT_EQ(::kill(game.pid, SIGTERM), 0); break;
+        case Ending::x_server_lost: ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0); break;
+    }
+    const auto code = game.wait_exit(10s);
+    ASSERT_TRUE(code.has_value()) << c.what << ": still running 10 s later\n" << log();
+    EXPECT_TRUE(box_gone(5s)) << c.what << ": the error box outlived the game";
+    EXPECT_FALSE(holds_box_text(log())) << c.what << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheBoxUp,
+                         ::testing::Values(EndCase{"window closed", Ending::window_closed},
+                                           EndCase{"Ctrl+Break", Ending::ctrl_break},
+                                           EndCase{"SIGTERM", Ending::sigterm},
+                                           EndCase{"X server lost", Ending::x_server_lost}),
+                         testing_support::NameFromWhat());
+
+// ---- Refused in a line of its own -------------------------------------------------------
+
+// A display number with neither a server's socket nor its lock file.
+int free_display_number() {
+    for (int n = 6000 + static_cast<int>(::getpid() % 1000);; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return n;
+}
+
+// A socket where an X server's would be, which takes connections and
+// never answers (a stale forwarded display, a frozen server).
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        const int n = free_display_number();
+        name_ = ":" + std::to_string(n);
+        path_ = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::error_code e;
+        fs::create_directories("/tmp/.X11-unix", e);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(fd_, 16) == 0;
+    }
+    ~SilentDisplay() {
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    bool ok() const { return ok_; }
+    const std::string& name() const { return name_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string name_, path_;
+};
+
+class Refused : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("moorkeep-e2e-refused-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code e;
+        fs::remove_all(dir, e);
+    }
+    // Runs the program to its end (at most `limit`): its code and what it said.
+    std::optional<int> run_to_end(const Launch& how, const std::string& display,
+                                  std::chrono::milliseconds limit, std::string* said,
+                                  std::chrono::milliseconds* took) {
+        const auto started = clock_type::now();
+        Process p = launch(MOORKEEP_BINARY, how, display, dir / "game.log");
+        if (!p.pid) return std::nullopt;
+        const auto code = p.wait_exit(limit);
+        *took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
+        p.kill_now();
+        std::ifstream in(dir / "game.log");
+        said->assign(std::istreambuf_iterator<char>(in), {});
+        return code;
+    }
+};
+
+// The display check gives up within 5 s on a display that never answers,
+// and names it; XOpenDisplay alone waits forever there.
+TEST_F(Refused, ADisplayThatNeverAnswersInFiveSeconds) {
+    SilentDisplay silent;
+    ASSERT_TRUE(silent.ok()) << std::strerror(errno);
+    std::string said;
+    std::chrono::milliseconds took{};
+    const auto code = run_to_end({}, silent.name(), 15s, &said, &took);
+    ASSERT_TRUE(code.has_value()) << "still running 15 s later";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(said, "Tarrow Moorkeep: the display \"" + silent.name() + "\" does not answer\n");
+    EXPECT_LT(took, 7500ms) << "5 s, and the start of a process on a busy machine";
+    RecordProperty("ms_to_end", static_cast<int>(took.count()));
+}
+
+// `ulimit -n 4`: the line names the descriptors, not the folder they
+// would have found, nor the display.
+TEST_F(Refused, TooFewDescriptorsSaySo) {
+    std::string said;
+    std::chrono::milliseconds took{};
+    const auto code = run_to_end(open_files_at_most(4), ":0", 10s, &said, &took);
+    ASSERT_TRUE(code.has_value()) << "still running 10 s later";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(said,
+              "Tarrow Moorkeep: too few file descriptors: the limit of open files (ulimit -n) is "
+              "4, the game needs 32\n");
+}
+
+}  // namespace
