@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "ogg_decode.h"
+#include "program_end.h"
 
 namespace platform::desktop {
 namespace {
@@ -242,10 +242,14 @@ void SoundEngine::Core::opened(Output out) {
         settled.notify_all();
         return;
     }
-    // Silent for good: the samples waiting for the output are let go.
+    // Silent for good. The line comes first, outside the lock and without
+    // ever waiting on standard error (a full pipe nobody reads holds
+    // neither the game's sound calls nor the end).
+    lock.unlock();
+    say_line("no sound output; the game plays silent");
+    lock.lock();
     phase = Phase::none;
-    for (Voice& v : voices) v.sound.reset();
-    std::fputs("Tarrow Moorkeep: no sound output; the game plays silent\n", stderr);
+    for (Voice& v : voices) v.sound.reset();  // the samples waiting for the output
     lock.unlock();
     settled.notify_all();
     close_output(out);
@@ -273,16 +277,13 @@ SoundEngine::SoundEngine(OutputOpener opener) : core_(std::make_shared<Core>()) 
     }
 }
 
+// The program itself never comes here (it ends without taking anything
+// down, program_end.h); engines made and let go by the tests do.
 SoundEngine::~SoundEngine() {
     Core& c = *core_;
     std::thread worker;
     {
-        std::unique_lock lock(c.mutex);
-        // An opening still busy inside OpenAL when the program ends would
-        // be in the library while the library is taken down: it is given
-        // until a second after the start. One that hangs is not waited for.
-        c.settled.wait_until(lock, c.started + sound_output_end_wait,
-                             [&] { return c.phase != Phase::opening; });
+        std::lock_guard lock(c.mutex);
         c.quit = true;
         worker = std::move(c.worker);
     }

@@ -37,7 +37,7 @@ public:
 
     SoundEngine();  // the default output; silent when there is none
     explicit SoundEngine(OutputOpener opener);
-    ~SoundEngine();  // never waits on an opening that hangs (see sound_output_end_wait)
+    ~SoundEngine();  // never waits on an opening still under way
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
@@ -73,8 +73,5 @@ private:
 // How long open waits, from the engine's start, for the output to be
 // known: a machine without one is silent from the first sound on.
 inline constexpr std::chrono::milliseconds sound_output_bound{500};
-// How long the engine's end waits, from its start, for an opening still
-// under way; past it the end does not wait at all.
-inline constexpr std::chrono::milliseconds sound_output_end_wait{1000};
 
 }  // namespace platform::desktop

@@ -24,6 +24,7 @@
 #include "desktop_backend.h"
 #include "dialog.h"
 #include "display_loss.h"
+#include "program_end.h"
 #include "support/case_names.h"
 
 namespace platform::desktop {
@@ -136,7 +137,8 @@ class GameThreadFindsTheLoss : public ::testing::TestWithParam<LossCase> {};
     XInitThreads();
     setenv("DISPLAY", display.c_str(), 1);
     static DesktopBackend backend;
-    end_program_on_lost_display(backend);
+    end_stops_game(backend);
+    end_program_on_lost_display();
     mark_game_thread();
     std::thread window;
     if (window_first) {

@@ -42,3 +42,25 @@ FoundWindow find_window(const std::string& display, const std::string& prefix);
 // The colour of one pixel of the root window as 0xRRGGBB, or -1. Much
 // quicker than a whole picture, for waits where every millisecond counts.
 long root_pixel(const std::string& display, int x, int y);
+
+// Another client that destroys every top-level window made on the display,
+// `delay_ms` after it is made or after it is first mapped, for as long as
+// it lives: the game's window taken away as soon as it exists.
+class WindowDestroyer {
+public:
+    enum class After { creation, mapping };
+    WindowDestroyer(const std::string& display, After after);
+    ~WindowDestroyer();
+    WindowDestroyer(const WindowDestroyer&) = delete;
+    WindowDestroyer& operator=(const WindowDestroyer&) = delete;
+    bool active() const { return display_ != nullptr; }
+    // For the windows made from now on.
+    void set_delay_ms(int ms);
+    // Windows destroyed so far.
+    int destroyed() const;
+
+private:
+    struct State;
+    void* display_ = nullptr;  // Display*
+    State* state_ = nullptr;
+};
