@@ -68,11 +68,13 @@ int main(int argc, char** argv) {
     Display* display_check = require_display(argc, argv);
     static platform::desktop::DesktopBackend backend;
     platform::desktop::end_stops_game(backend);
+    platform::desktop::lost_display_explains_crashes(ConnectionNumber(display_check));
     glutInit(&argc, argv);
 
     platform::start(backend);
     try {
         platform::desktop::open_window(backend);
+        platform::desktop::library_crashes_are_crashes();
         XCloseDisplay(display_check);
         std::thread([] {
             pthread_setname_np(pthread_self(), "game");

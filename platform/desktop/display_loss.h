@@ -14,4 +14,12 @@ void end_program_on_lost_display();
 // end, should another IO error handler ever be installed in between.
 void guard_display(Display* display);
 
+// While the window is being made, Mesa's GLX dies of SIGSEGV when the
+// server goes away under it (it reads replies that never came). Until
+// library_crashes_are_crashes(), such a crash while the server behind the
+// connection `x_fd` is verifiably gone is the lost display's end (its line
+// and code 1); any other crash stays a crash.
+void lost_display_explains_crashes(int x_fd);
+void library_crashes_are_crashes();
+
 }  // namespace platform::desktop
