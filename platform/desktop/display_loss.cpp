@@ -18,9 +18,7 @@ namespace {
 // the first thread to find it decides it, any other waits for it.
 constexpr char lost_display_line[] = "the connection to the X server was lost";
 
-[[noreturn]] void end_for_lost_display() {
-    leave_program(1, lost_display_line);
-}
+[[noreturn]] void end_for_lost_display() { leave_program(1, lost_display_line); }
 
 int on_io_error(Display*) { end_for_lost_display(); }
 

@@ -96,12 +96,12 @@ void say_line(std::string_view text) {
     const std::size_t length = head.size() + n + 1;
 
     // A socket (a journal) takes a send that does not wait.
-    if (::send(STDERR_FILENO, line, length, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 ||
-        errno != ENOTSOCK)
+    if (::send(STDERR_FILENO, line, length, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno != ENOTSOCK)
         return;
     // Anything else through a description of its own that does not wait
     // (standard error's own is shared with the launcher: its flags stay).
-    const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         (void)!::write(fd, line, length);
         ::close(fd);

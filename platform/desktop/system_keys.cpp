@@ -6,8 +6,6 @@
 #include <poll.h>
 #include <pthread.h>
 
-#include <system_error>
-
 #include "display_loss.h"
 
 namespace platform::desktop {
@@ -46,9 +44,6 @@ void SystemKeyListener::start(unsigned long window, Handler handler, GoneHandler
     XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
     XFlush(display);
     quit_ = false;
-    // A thread that cannot be started (a thread or process limit) throws
-    // std::system_error, after the connection is let go.
-    try {
     thread_ =
         std::thread([this, display, window, handler = std::move(handler), gone = std::move(gone)] {
             pthread_setname_np(pthread_self(), "system-keys");
@@ -79,10 +74,6 @@ void SystemKeyListener::start(unsigned long window, Handler handler, GoneHandler
             }
             XCloseDisplay(display);
         });
-    } catch (const std::system_error&) {
-        XCloseDisplay(display);
-        throw;
-    }
 }
 
 void SystemKeyListener::stop() {

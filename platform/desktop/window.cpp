@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "display_loss.h"
@@ -82,8 +81,8 @@ std::string describe_x_error(Display* display, const XErrorEvent& error) {
     char text[160] = "";
     XGetErrorText(display, error.error_code, text, sizeof text);
     char line[320];
-    std::snprintf(line, sizeof line, "an X error ends the game: %s (error %d, request %d.%d)",
-                  text, error.error_code, error.request_code, error.minor_code);
+    std::snprintf(line, sizeof line, "an X error ends the game: %s (error %d, request %d.%d)", text,
+                  error.error_code, error.request_code, error.minor_code);
     return line;
 }
 
@@ -324,9 +323,9 @@ void run_window() { glutMainLoop(); }
 
 XErrorMeaning classify_x_error(const XErrorFacts& f) {
     const int glx = f.glx_first_error;
-    const bool about_a_drawable =
-        f.error_code == BadWindow || f.error_code == BadDrawable ||
-        (glx > 0 && (f.error_code == glx + glx_bad_drawable || f.error_code == glx + glx_bad_window));
+    const bool about_a_drawable = f.error_code == BadWindow || f.error_code == BadDrawable ||
+                                  (glx > 0 && (f.error_code == glx + glx_bad_drawable ||
+                                               f.error_code == glx + glx_bad_window));
     if (!about_a_drawable) return XErrorMeaning::other;
     if (f.window != 0 && f.resource == f.window) return XErrorMeaning::window_gone;
     // A drawable of this connection's own (its ids are base | n for n

@@ -20,10 +20,10 @@ void install_x_handlers();
 struct XErrorFacts {
     int error_code = 0;
     unsigned long resource = 0;
-    int glx_first_error = 0;         // 0: GLX's error codes are not known
-    unsigned long window = 0;        // the game's window, 0 until it is known
-    unsigned long id_base = 0;       // the connection's own resource ids:
-    unsigned long id_mask = 0;       //   id_base | n, n within id_mask
+    int glx_first_error = 0;    // 0: GLX's error codes are not known
+    unsigned long window = 0;   // the game's window, 0 until it is known
+    unsigned long id_base = 0;  // the connection's own resource ids:
+    unsigned long id_mask = 0;  //   id_base | n, n within id_mask
 };
 // GLX's errors GLXBadDrawable and GLXBadWindow, counted from the
 // extension's first error (GLX protocol).

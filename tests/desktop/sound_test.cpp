@@ -32,6 +32,7 @@
 #include "ogg_decode.h"
 #include "ogg_pages.h"
 #include "support/case_names.h"
+#include "support/child.h"
 
 namespace platform::desktop {
 namespace {
@@ -619,6 +620,17 @@ TEST(LateOutput, HoldsNeitherTheEngineStartNorItsEnd) {
     EXPECT_EQ(queued, 0) << "a sound by name before the output is there is silence";
 }
 
+// The engine's end does not wait for an opening under way either (the
+// program's own end never comes here: it takes nothing down).
+TEST(LateOutput, TheEnginesEndDoesNotWaitForTheOpening) {
+    auto gate = std::make_shared<Gate>();
+    auto engine = std::make_unique<SoundEngine>(held_output(gate));
+    const auto ending = std::chrono::steady_clock::now();
+    engine.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 300ms);
+    gate->release(false);
+}
+
 // What the game asks before the output is there, heard once it is.
 struct EarlyCase {
     const char* what;
@@ -716,6 +728,32 @@ TEST(NoOutput, GivesHandleZeroAndOneLineThatTheGamePlaysSilent) {
         said = captured.text();
     }
     EXPECT_EQ(said, "Tarrow Moorkeep: no sound output; the game plays silent\n");
+}
+
+// Standard error a full pipe that nobody reads: the line that the game
+// plays silent cannot be written, and no sound call waits for it. Run in a
+// child, which SIGALRM ends if one does.
+TEST(NoOutput, AFullStandardErrorHoldsNoSoundCall) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const int flags = ::fcntl(ends[1], F_GETFL);
+    ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    while (::write(ends[1], "x", 1) == 1) {}
+    ::fcntl(ends[1], F_SETFL, flags);
+    const auto status = testing_support::status_of_child([&] {
+        ::alarm(5);
+        ::dup2(ends[1], STDERR_FILENO);
+        SoundEngine engine([] { return SoundEngine::Output{}; });
+        if (engine.wait_for_output(3s)) return 1;
+        if (engine.open(asset("hit.ogg")) != 0) return 2;
+        engine.stop_all();
+        return 0;
+    });
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // ---- Files that change while the game runs -----------------------------------

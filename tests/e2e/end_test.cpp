@@ -229,10 +229,8 @@ TEST_P(FullStandardError, HoldsNeitherTheGameNorItsEnd) {
     const int flags = ::fcntl(pipe_ends[1], F_GETFL);
     ::fcntl(pipe_ends[1], F_SETFL, flags | O_NONBLOCK);
     const std::string block(4096, 'x');
-    while (::write(pipe_ends[1], block.data(), block.size()) > 0) {
-    }
-    while (::write(pipe_ends[1], "x", 1) > 0) {
-    }
+    while (::write(pipe_ends[1], block.data(), block.size()) > 0) {}
+    while (::write(pipe_ends[1], "x", 1) > 0) {}
     ::fcntl(pipe_ends[1], F_SETFL, flags);
 
     Launch how{sound_env("[general]\ndrivers=alsa\n")};
@@ -266,9 +264,7 @@ struct DestroyedCase {
     const char* what;
     WindowDestroyer::After after;
     std::vector<int> delays_ms;  // one run each
-    friend std::ostream& operator<<(std::ostream& o, const DestroyedCase& c) {
-        return o << c.what;
-    }
+    friend std::ostream& operator<<(std::ostream& o, const DestroyedCase& c) { return o << c.what; }
 };
 
 class WindowDestroyedAtOnce : public EndOfTheProgram,
@@ -325,9 +321,9 @@ TEST_F(EndOfTheProgram, AServerLostAtTheStartEndsItAtOnce) {
         launch_game({});
         std::this_thread::sleep_until(clock_type::now() + milliseconds(offset_ms));
         const auto took = lose_display(lost_display_end);
-        ASSERT_TRUE(took.has_value()) << "still running " << lost_display_end.count()
-                                      << " ms after the server went\n"
-                                      << log();
+        ASSERT_TRUE(took.has_value())
+            << "still running " << lost_display_end.count() << " ms after the server went\n"
+            << log();
         EXPECT_EQ(*game.exit_code, 1) << "(128 + a signal)\n" << log();
         RecordProperty("ms_to_end_" + std::to_string(offset_ms), static_cast<int>(took->count()));
         game = Process{};

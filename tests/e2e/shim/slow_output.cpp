@@ -21,7 +21,6 @@ extern "C" ALCdevice* alcOpenDevice(const ALCchar* name) {
     const char* ms = std::getenv("MOORKEEP_OPEN_DELAY_MS");
     const long delay = ms ? std::atol(ms) : 1000;
     timespec left{delay / 1000, delay % 1000 * 1000000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
     return real ? real(name) : nullptr;
 }
