@@ -242,17 +242,18 @@ void SoundEngine::Core::opened(Output out) {
         settled.notify_all();
         return;
     }
-    // Silent for good. The line comes first, outside the lock and without
-    // ever waiting on standard error (a full pipe nobody reads holds
-    // neither the game's sound calls nor the end).
+    // Silent for good. What was opened is let go and the line is said
+    // before the phase says so (this thread is then done with OpenAL),
+    // outside the lock, and without ever waiting on standard error: a full
+    // pipe nobody reads holds neither the game's sound calls nor the end.
     lock.unlock();
+    close_output(out);
     say_line("no sound output; the game plays silent");
     lock.lock();
     phase = Phase::none;
     for (Voice& v : voices) v.sound.reset();  // the samples waiting for the output
     lock.unlock();
     settled.notify_all();
-    close_output(out);
     std::lock_guard cache_lock(cache_mutex);
     cache.clear();
 }
@@ -283,14 +284,19 @@ SoundEngine::~SoundEngine() {
     Core& c = *core_;
     std::thread worker;
     {
-        std::lock_guard lock(c.mutex);
+        std::unique_lock lock(c.mutex);
+        // A test's process ends soon after, and OpenAL's teardown at exit
+        // must not meet an opening still inside the library: it is given
+        // a while to come out. One that hangs is given up.
+        c.settled.wait_for(lock, sound_output_settle_wait,
+                           [&] { return c.phase != Phase::opening; });
         c.quit = true;
         worker = std::move(c.worker);
     }
     c.wake.notify_all();
     if (worker.joinable()) worker.join();
-    // An opening still under way is not waited for: it holds the core and
-    // lets its output go when it comes.
+    // An opening still under way holds the core and lets its output go
+    // when it comes.
     if (c.phase != Phase::ready) return;
     std::lock_guard lock(c.mutex);
     for (Voice& v : c.voices) {

@@ -235,3 +235,9 @@ void WindowDestroyer::set_delay_ms(int ms) {
 }
 
 int WindowDestroyer::destroyed() const { return state_ ? state_->destroyed.load() : 0; }
+
+DisplayHold::DisplayHold(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+DisplayHold::~DisplayHold() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}

@@ -64,3 +64,17 @@ private:
     void* display_ = nullptr;  // Display*
     State* state_ = nullptr;
 };
+
+// A connection held open for as long as it lives: an X server whose last
+// client has gone resets, and refuses new clients for a moment.
+class DisplayHold {
+public:
+    explicit DisplayHold(const std::string& display);
+    ~DisplayHold();
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
+    bool held() const { return display_ != nullptr; }
+
+private:
+    void* display_ = nullptr;  // Display*
+};
