@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -307,6 +309,43 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150}}),
     testing_support::NameFromWhat());
 // clang-format on
+
+// ---- freeglut's own errors ---------------------------------------------------------
+
+// An X server without GLX: freeglut's end for that is exit(1) from inside
+// glutInit, after its own words. The program's is one line of its own, and
+// code 1.
+TEST_F(EndOfTheProgram, AServerWithoutGlxGivesALineOfItsOwnAndCodeOne) {
+    xvfb.kill_now();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    xvfb = Process::start({"Xvfb", "-displayfd", "3", "-extension", "GLX", "-screen", "0",
+                           "640x400x24", "-nolisten", "tcp"},
+                          "", dir / "xvfb.log", fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = clock_type::now() + 15s;
+    while (clock_type::now() < deadline && number.find('\n') == std::string::npos &&
+           ::poll(&p, 1, 100) >= 0) {
+        char buf[16];
+        const ssize_t n = (p.revents & POLLIN) ? ::read(fds[0], buf, sizeof buf) : 0;
+        if (n < 0 || (n == 0 && (p.revents & POLLHUP))) break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display number";
+    display = ":" + number.substr(0, number.find('\n'));
+
+    launch_game({});
+    const auto code = game.wait_exit(10s);
+    if (!code) game.kill_now();
+    ASSERT_TRUE(code.has_value()) << log();
+    EXPECT_EQ(*code, 1);
+    const std::string said = log();
+    EXPECT_EQ(said.rfind("Tarrow Moorkeep: freeglut: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
 
 // ---- The X server lost at the start ---------------------------------------------
 
