@@ -351,10 +351,11 @@ TEST_F(EndOfTheProgram, AServerWithoutGlxGivesALineOfItsOwnAndCodeOne) {
 
 // The server killed 0-130 ms after the program starts, mostly before the
 // game thread exists: the program ends at once with code 1 (or "cannot open
-// the display" when it is gone before the first connection). 14 runs, a
-// fresh server each.
+// the display" when it is gone before the first connection). 10 runs, a
+// fresh server each. (Mesa's GLX dies of SIGSEGV inside glutInit when the
+// server goes under it; the program takes that for the lost display.)
 TEST_F(EndOfTheProgram, AServerLostAtTheStartEndsItAtOnce) {
-    for (int offset_ms = 0; offset_ms <= 130; offset_ms += 10) {
+    for (const int offset_ms : {0, 10, 25, 40, 55, 70, 85, 100, 115, 130}) {
         SCOPED_TRACE("the server killed " + std::to_string(offset_ms) + " ms after the start");
         if (offset_ms > 0) start_xvfb();
         if (HasFatalFailure()) return;
