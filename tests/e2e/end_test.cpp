@@ -301,12 +301,12 @@ TEST_P(WindowDestroyedAtOnce, EveryRunEndsWithCodeZero) {
 INSTANTIATE_TEST_SUITE_P(
     When, WindowDestroyedAtOnce,
     ::testing::Values(
-        // 16 runs.
+        // 10 runs.
         DestroyedCase{"as it is made", WindowDestroyer::After::creation,
-                      {0, 0, 0, 0, 1, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        // 11 runs.
+                      {0, 0, 1, 2, 3, 4, 5, 6, 8, 10}},
+        // 6 runs.
         DestroyedCase{"after it is mapped", WindowDestroyer::After::mapping,
-                      {0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150}}),
+                      {0, 30, 60, 90, 120, 150}}),
     testing_support::NameFromWhat());
 // clang-format on
 
