@@ -6,16 +6,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "desktop_backend.h"
 #include "display_loss.h"
 #include "process_signals.h"
+#include "program_end.h"
 #include "program_folder.h"
 #include "runtime.h"
 #include "sections.h"
@@ -70,46 +71,43 @@ Display* require_display(int argc, char** argv) {
     return display;
 }
 
-// How long a game stuck in a blocking call may hold up the end.
-constexpr std::chrono::milliseconds end_wait{2000};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::desktop::
-        open_standard_descriptors();  // done already, unless main is linked elsewhere
+    // Done already before the libraries' constructors; again in case this
+    // main is linked without that entry.
+    platform::desktop::open_standard_descriptors();
     platform::reset_inherited_signals();
     platform::ignore_write_signals();
     platform::desktop::give_stacks_room();
     require_descriptors();
     enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();
+    platform::desktop::install_x_handlers();
     Display* display_check = require_display(argc, argv);
     static platform::desktop::DesktopBackend backend;
-    platform::desktop::end_program_on_lost_display(backend);
+    platform::desktop::end_stops_game(backend);
+    platform::desktop::lost_display_explains_crashes(ConnectionNumber(display_check));
     glutInit(&argc, argv);
 
     platform::start(backend);
-    platform::desktop::open_window(backend);
-    XCloseDisplay(display_check);
-
-    std::thread game([] {
-        pthread_setname_np(pthread_self(), "game");
-        platform::desktop::mark_game_thread();
-        platform::run_program([] { game::run_game(); });
-        backend.game_finished();
-    });
-
-    platform::desktop::run_window();
-    backend.request_stop();
-    const bool finished = backend.wait_game_finished(end_wait);
-    backend.sound_stop_all();
-    if (!finished) {
-        // The game is stuck in a call that does not come back; end anyway.
-        std::fflush(nullptr);
-        std::_Exit(0);
+    try {
+        platform::desktop::open_window(backend);
+        platform::desktop::library_crashes_are_crashes();
+        XCloseDisplay(display_check);
+        std::thread([] {
+            pthread_setname_np(pthread_self(), "game");
+            platform::desktop::mark_game_thread();
+            platform::run_program([] { game::run_game(); });
+            backend.game_finished();
+        }).detach();
+    } catch (const std::system_error& e) {
+        // A thread or process limit.
+        platform::desktop::leave_program(1, std::string("cannot start its threads: ") + e.what());
     }
-    game.join();
-    platform::abandon_files();
-    return 0;
+
+    // Every end leaves from inside the window's loop (window.h); nothing is
+    // taken down on the way out.
+    platform::desktop::run_window();
+    platform::desktop::leave_program(0);
 }

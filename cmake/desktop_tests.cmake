@@ -20,8 +20,14 @@ file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp
 add_executable(e2e_tests ${E2E_TEST_SOURCES})
 target_link_libraries(e2e_tests PRIVATE game X11::X11 GTest::gtest_main)
 target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/game)
-target_compile_definitions(e2e_tests PRIVATE MOORKEEP_BINARY="$<TARGET_FILE:moorkeep>")
-add_dependencies(e2e_tests moorkeep)
+# A sound output slow to open, preloaded into the program by the tests of
+# its end.
+add_library(moorkeep_slow_output SHARED ${CMAKE_SOURCE_DIR}/tests/e2e/shim/slow_output.cpp)
+target_include_directories(moorkeep_slow_output PRIVATE ${OPENAL_INCLUDE_DIRS})
+target_link_libraries(moorkeep_slow_output PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(e2e_tests PRIVATE MOORKEEP_BINARY="$<TARGET_FILE:moorkeep>"
+  MOORKEEP_SLOW_OUTPUT="$<TARGET_FILE:moorkeep_slow_output>")
+add_dependencies(e2e_tests moorkeep moorkeep_slow_output)
 # A case takes 15 s at most, but its own waits (30 s for the title, 15 s for
 # the game, 10 s for an exit) may add up past the usual 60 s before it
 # reports what it waited for.

@@ -41,7 +41,7 @@ function(add_runtime suffix)
     target_include_directories(platform_desktop${suffix} PUBLIC ${CMAKE_SOURCE_DIR}/platform/desktop)
     target_link_libraries(platform_desktop${suffix} PUBLIC
       platform_core${suffix} GLEW::GLEW PkgConfig::GLUT OpenGL::GL OpenGL::GLX
-      PkgConfig::OPENAL PkgConfig::VORBISFILE X11::X11 Threads::Threads)
+      PkgConfig::OPENAL PkgConfig::VORBISFILE X11::X11 X11::X11_xcb X11::xcb Threads::Threads)
   endif()
 endfunction()
 

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 # Debian packages, no name tied to one compiler version.
 PLAY_PACKAGES=(
   build-essential cmake pkg-config
-  libglew-dev freeglut3-dev libgl-dev libx11-dev
+  libglew-dev freeglut3-dev libgl-dev libx11-dev libx11-xcb-dev
   libopenal-dev libvorbis-dev
   zenity
   seabios  # the 8 x 8 font is read from its VGA BIOS images

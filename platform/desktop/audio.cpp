@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "ogg_decode.h"
+#include "program_end.h"
 
 namespace platform::desktop {
 namespace {
@@ -242,13 +242,18 @@ void SoundEngine::Core::opened(Output out) {
         settled.notify_all();
         return;
     }
-    // Silent for good: the samples waiting for the output are let go.
+    // Silent for good. What was opened is let go and the line is said
+    // before the phase says so (this thread is then done with OpenAL),
+    // outside the lock, and without ever waiting on standard error: a full
+    // pipe nobody reads holds neither the game's sound calls nor the end.
+    lock.unlock();
+    close_output(out);
+    say_line("no sound output; the game plays silent");
+    lock.lock();
     phase = Phase::none;
-    for (Voice& v : voices) v.sound.reset();
-    std::fputs("Tarrow Moorkeep: no sound output; the game plays silent\n", stderr);
+    for (Voice& v : voices) v.sound.reset();  // the samples waiting for the output
     lock.unlock();
     settled.notify_all();
-    close_output(out);
     std::lock_guard cache_lock(cache_mutex);
     cache.clear();
 }
@@ -273,23 +278,25 @@ SoundEngine::SoundEngine(OutputOpener opener) : core_(std::make_shared<Core>()) 
     }
 }
 
+// The program itself never comes here (it ends without taking anything
+// down, program_end.h); engines made and let go by the tests do.
 SoundEngine::~SoundEngine() {
     Core& c = *core_;
     std::thread worker;
     {
         std::unique_lock lock(c.mutex);
-        // An opening still busy inside OpenAL when the program ends would
-        // be in the library while the library is taken down: it is given
-        // until a second after the start. One that hangs is not waited for.
-        c.settled.wait_until(lock, c.started + sound_output_end_wait,
-                             [&] { return c.phase != Phase::opening; });
+        // A test's process ends soon after, and OpenAL's teardown at exit
+        // must not meet an opening still inside the library: it is given
+        // a while to come out. One that hangs is given up.
+        c.settled.wait_for(lock, sound_output_settle_wait,
+                           [&] { return c.phase != Phase::opening; });
         c.quit = true;
         worker = std::move(c.worker);
     }
     c.wake.notify_all();
     if (worker.joinable()) worker.join();
-    // An opening still under way is not waited for: it holds the core and
-    // lets its output go when it comes.
+    // An opening still under way holds the core and lets its output go
+    // when it comes.
     if (c.phase != Phase::ready) return;
     std::lock_guard lock(c.mutex);
     for (Voice& v : c.voices) {

@@ -37,7 +37,9 @@ public:
 
     SoundEngine();  // the default output; silent when there is none
     explicit SoundEngine(OutputOpener opener);
-    ~SoundEngine();  // never waits on an opening that hangs (see sound_output_end_wait)
+    // Waits for an opening under way for at most sound_output_settle_wait.
+    // The program never comes here: it ends without taking anything down.
+    ~SoundEngine();
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
@@ -73,8 +75,8 @@ private:
 // How long open waits, from the engine's start, for the output to be
 // known: a machine without one is silent from the first sound on.
 inline constexpr std::chrono::milliseconds sound_output_bound{500};
-// How long the engine's end waits, from its start, for an opening still
-// under way; past it the end does not wait at all.
-inline constexpr std::chrono::milliseconds sound_output_end_wait{1000};
+// How long the engine's end waits for an opening under way (the tests'
+// engines: their process ends soon after, and OpenAL with it).
+inline constexpr std::chrono::milliseconds sound_output_settle_wait{2000};
 
 }  // namespace platform::desktop

@@ -1,65 +1,74 @@
 #include "display_loss.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-
-#include "runtime.h"
+#include "program_end.h"
 
 namespace platform::desktop {
 namespace {
 
 // Xlib's own end for a broken connection is exit(1), on whichever thread
 // finds it: with the window's and the listener's connections that is two
-// threads in exit at once, which deadlock or abort. Instead the first
-// thread to find it stops the game and ends the program; any other one
-// waits for that end.
+// threads in exit at once, which deadlock or abort, and library teardown
+// under threads still inside the libraries. The program's own end instead:
+// the first thread to find it decides it, any other waits for it.
+constexpr char lost_display_line[] = "the connection to the X server was lost";
 
-constexpr std::chrono::milliseconds lost_display_wait{1500};
-
-std::atomic<DesktopBackend*> g_lost_display_backend{nullptr};
-std::atomic<bool> g_ending_for_lost_display{false};
-thread_local bool t_game_thread = false;
-
-[[noreturn]] void end_for_lost_display() {
-    const bool first = !g_ending_for_lost_display.exchange(true);
-    DesktopBackend* backend = g_lost_display_backend.load();
-    if (first) {
-        static const char message[] = "Tarrow Moorkeep: the connection to the X server was lost\n";
-        (void)!::write(STDERR_FILENO, message, sizeof message - 1);
-    }
-    if (t_game_thread) {
-        // Found by the game itself (the error box's display check): it
-        // stops here as at its next step.
-        platform::abandon_files();
-        if (first) ::_exit(1);
-        if (backend) backend->game_finished();
-    } else if (first) {
-        if (backend) {
-            backend->request_stop();
-            backend->wait_game_finished(lost_display_wait);
-        }
-        ::_exit(1);
-    }
-    for (;;) ::pause();  // the first thread ends the program
-}
+[[noreturn]] void end_for_lost_display() { leave_program(1, lost_display_line); }
 
 int on_io_error(Display*) { end_for_lost_display(); }
+
+volatile sig_atomic_t g_crash_probe_fd = -1;
+
+// Async-signal-safe throughout.
+bool server_gone(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) return false;
+    if (p.revents & (POLLHUP | POLLERR)) return true;
+    char c;
+    return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+extern "C" void on_crash(int) {
+    const int fd = g_crash_probe_fd;
+    if (fd >= 0 && server_gone(fd)) {
+        say_line(lost_display_line);
+        ::_exit(1);
+    }
+    // Back to the default (the handler was reset on entry): the fault
+    // comes again and ends the program as a crash.
+}
 void on_io_error_exit(Display*, void*) { end_for_lost_display(); }
 
 }  // namespace
 
-void end_program_on_lost_display(DesktopBackend& backend) {
-    g_lost_display_backend = &backend;
-    XSetIOErrorHandler(on_io_error);
+void end_program_on_lost_display() { XSetIOErrorHandler(on_io_error); }
+
+void lost_display_explains_crashes(int x_fd) {
+    g_crash_probe_fd = x_fd;
+    struct sigaction action {};
+    action.sa_handler = on_crash;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+}
+
+void library_crashes_are_crashes() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+    g_crash_probe_fd = -1;
 }
 
 void guard_display(Display* display) {
     if (display) XSetIOErrorExitHandler(display, on_io_error_exit, nullptr);
 }
-
-void mark_game_thread() { t_game_thread = true; }
 
 }  // namespace platform::desktop

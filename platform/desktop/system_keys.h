@@ -17,7 +17,9 @@ public:
     using Handler = std::function<void(int system_key, Modifiers mods)>;
     using GoneHandler = std::function<void()>;
     // window: the X window id. Does nothing when the display cannot be had.
-    // `gone` is called once when the window is destroyed.
+    // `gone` is called once when the window is destroyed. Throws
+    // std::system_error when its thread cannot be started (a thread or
+    // process limit): the program then ends, and its connection with it.
     void start(unsigned long window, Handler handler, GoneHandler gone);
     void stop();
     ~SystemKeyListener() { stop(); }

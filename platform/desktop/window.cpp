@@ -3,16 +3,22 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "display_loss.h"
 #include "display_mode.h"
+#include "program_end.h"
 #include "runtime.h"
 #include "system_keys.h"
 
@@ -47,7 +53,6 @@ struct WindowState {
     std::uint64_t picture_seen = 0;
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(screen_width * screen_height * 4);
     SystemKeyListener system_keys;
-    bool leaving = false;
     double resized_ms = -1e9;
     Display* x_display = nullptr;
     unsigned long x_window = 0;
@@ -70,29 +75,69 @@ Modifiers current_modifiers() {
 // from then on (freeglut and Mesa still speak of the window) is expected.
 std::atomic<bool> g_window_gone{false};
 std::atomic<unsigned long> g_x_window{0};
-int (*g_default_x_error)(Display*, XErrorEvent*) = nullptr;
+std::atomic<int> g_glx_first_error{0};
 
+std::string describe_x_error(Display* display, const XErrorEvent& error) {
+    char text[160] = "";
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    char line[320];
+    std::snprintf(line, sizeof line, "an X error ends the game: %s (error %d, request %d.%d)", text,
+                  error.error_code, error.request_code, error.minor_code);
+    return line;
+}
+
+// Called by Xlib on whichever thread reads the error; no request may be
+// made from here.
 int on_x_error(Display* display, XErrorEvent* error) {
-    if (g_window_gone.load()) return 0;
-    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-        error->resourceid == g_x_window.load()) {
-        // Found before the listener's word: the window is gone all the same.
+    if (g_window_gone.load() || program_ending()) return 0;
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+    const XErrorFacts facts{error->error_code,
+                            error->resourceid,
+                            g_glx_first_error.load(),
+                            g_x_window.load(),
+                            setup ? setup->resource_id_base : 0u,
+                            setup ? setup->resource_id_mask : 0u};
+    if (classify_x_error(facts) == XErrorMeaning::window_gone) {
         g_window_gone = true;
-        return 0;
+        leave_program(0);
     }
-    return g_default_x_error ? g_default_x_error(display, error) : 0;
+    leave_program(1, describe_x_error(display, *error));
+}
+
+std::string formatted(const char* format, va_list args) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    return std::string("freeglut: ") + text;
+}
+
+// freeglut's own end for its errors is exit(1) from inside the library.
+void on_freeglut_error(const char* format, va_list args) {
+    leave_program(1, formatted(format, args));
+}
+
+void on_freeglut_warning(const char* format, va_list args) { say_line(formatted(format, args)); }
+
+// The codes of GLX's errors, asked of the server before the window is
+// made (the error handler may not ask).
+void learn_glx_errors() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    guard_display(display);
+    int opcode = 0, first_event = 0, first_error = 0;
+    if (XQueryExtension(display, "GLX", &opcode, &first_event, &first_error))
+        g_glx_first_error = first_error;
+    XCloseDisplay(display);
 }
 
 void window_destroyed() {
     g_window_gone = true;
-    state().backend->request_stop();
+    leave_program(0);
 }
 
-void leave() {
-    if (state().leaving) return;
-    state().leaving = true;
-    glutLeaveMainLoop();
-}
+// The end of the game from the window's side: decided on the main thread,
+// from inside freeglut's loop, so that freeglut never takes its windows
+// and GL contexts down.
+void leave() { leave_program(0); }
 
 double now_ms() {
     using namespace std::chrono;
@@ -202,14 +247,10 @@ void on_reshape(int w, int h) {
     glutPostRedisplay();
 }
 
-void on_close() {
-    state().backend->request_stop();
-    state().leaving = true;  // freeglut leaves the loop with the last window
-}
+void on_close() { leave(); }
 
 void on_tick(int) {
     WindowState& s = state();
-    if (s.leaving) return;
     if (g_window_gone.load() || s.backend->stop_requested() || s.backend->is_game_finished()) {
         leave();
         return;
@@ -239,13 +280,13 @@ void open_window(DesktopBackend& backend) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(window_width, window_height);
+    learn_glx_errors();
     s.window = glutCreateWindow("Tarrow Moorkeep");
-    glewInit();  // only GL 1.1 is used; a failure leaves that working
     s.x_display = glXGetCurrentDisplay();
     s.x_window = static_cast<unsigned long>(glXGetCurrentDrawable());
     g_x_window = s.x_window;
     guard_display(s.x_display);
-    g_default_x_error = XSetErrorHandler(on_x_error);
+    glewInit();  // only GL 1.1 is used; a failure leaves that working
     GLint viewport_limit[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_limit);
     if (viewport_limit[0] > 0 && viewport_limit[1] > 0)
@@ -280,9 +321,27 @@ void open_window(DesktopBackend& backend) {
 
 unsigned long window_x_id() { return g_x_window.load(); }
 
-void run_window() {
-    glutMainLoop();
-    state().system_keys.stop();
+void run_window() { glutMainLoop(); }
+
+XErrorMeaning classify_x_error(const XErrorFacts& f) {
+    const int glx = f.glx_first_error;
+    const bool about_a_drawable = f.error_code == BadWindow || f.error_code == BadDrawable ||
+                                  (glx > 0 && (f.error_code == glx + glx_bad_drawable ||
+                                               f.error_code == glx + glx_bad_window));
+    if (!about_a_drawable) return XErrorMeaning::other;
+    if (f.window != 0 && f.resource == f.window) return XErrorMeaning::window_gone;
+    // A drawable of this connection's own (its ids are base | n for n
+    // within mask): the window before its id is known, or the GL drawable
+    // Mesa made for it.
+    if (f.id_mask != 0 && (f.resource & ~f.id_mask) == f.id_base) return XErrorMeaning::window_gone;
+    return XErrorMeaning::other;
+}
+
+void install_x_handlers() {
+    XSetErrorHandler(on_x_error);
+    end_program_on_lost_display();
+    glutInitErrorFunc(on_freeglut_error);
+    glutInitWarningFunc(on_freeglut_warning);
 }
 
 }  // namespace platform::desktop

@@ -1,9 +1,11 @@
-// The end on a lost X server when the game thread finds it: the error box
-// checks the display first, and the server may die right then. Each case
-// runs in a child process through the real handlers, against a stand-in X
-// server that hangs up as soon as the connection is set up.
+// The program's end: what an X error means, the end's bound and its lines,
+// and the end on a lost X server when the game thread finds it (the error
+// box checks the display first, and the server may die right then). Each
+// end runs in a child process through the real code, the last ones against
+// a stand-in X server that hangs up as soon as the connection is set up.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,13 +29,17 @@
 #include "desktop_backend.h"
 #include "dialog.h"
 #include "display_loss.h"
+#include "program_end.h"
 #include "support/case_names.h"
+#include "support/child.h"
+#include "window.h"
 
 namespace platform::desktop {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // The connection set-up reply of a server with one 320 x 200 screen of one
 // 24-bit TrueColor visual, little-endian, as the X protocol lays it out.
@@ -136,7 +145,8 @@ class GameThreadFindsTheLoss : public ::testing::TestWithParam<LossCase> {};
     XInitThreads();
     setenv("DISPLAY", display.c_str(), 1);
     static DesktopBackend backend;
-    end_program_on_lost_display(backend);
+    end_stops_game(backend);
+    end_program_on_lost_display();
     mark_game_thread();
     std::thread window;
     if (window_first) {
@@ -212,6 +222,209 @@ INSTANTIATE_TEST_SUITE_P(Finders, GameThreadFindsTheLoss,
                          ::testing::Values(LossCase{"the game thread alone", false},
                                            LossCase{"the game thread after the window", true}),
                          testing_support::NameFromWhat());
+
+// ---- What an X error means ------------------------------------------------------------
+
+// The game's connection holds ids 0x00400000 | n; the listener's 0x00600000
+// | n; another client's 0x00800000 | n. GLX's first error is 150.
+constexpr unsigned long own_base = 0x00400000, listener_base = 0x00600000, mask = 0x001fffff;
+constexpr unsigned long window = own_base | 0x2, glx_drawable = own_base | 0x9;
+constexpr unsigned long other_window = 0x00800000 | 0x2;
+constexpr int glx = 150;
+
+struct XErrorCase {
+    const char* what;
+    XErrorFacts facts;
+    XErrorMeaning meaning;
+    friend std::ostream& operator<<(std::ostream& o, const XErrorCase& c) { return o << c.what; }
+};
+
+class XErrors : public ::testing::TestWithParam<XErrorCase> {};
+
+TEST_P(XErrors, MeanTheWindowGoneOnlyForTheGamesOwnDrawables) {
+    EXPECT_EQ(classify_x_error(GetParam().facts), GetParam().meaning) << GetParam().what;
+}
+
+using M = XErrorMeaning;
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, XErrors, ::testing::Values(
+    XErrorCase{"BadWindow on the window", {BadWindow, window, glx, window, own_base, mask}, M::window_gone},
+    XErrorCase{"BadDrawable on the window", {BadDrawable, window, glx, window, own_base, mask}, M::window_gone},
+    XErrorCase{"GLXBadDrawable on the GL drawable", {glx + 2, glx_drawable, glx, window, own_base, mask}, M::window_gone},
+    XErrorCase{"GLXBadWindow on the GL drawable", {glx + 12, glx_drawable, glx, window, own_base, mask}, M::window_gone},
+    XErrorCase{"BadWindow before the window is known", {BadWindow, window, glx, 0, own_base, mask}, M::window_gone},
+    XErrorCase{"GLXBadDrawable before the window is known", {glx + 2, window, glx, 0, own_base, mask}, M::window_gone},
+    XErrorCase{"BadWindow on the window on the listener's connection", {BadWindow, window, glx, window, listener_base, mask}, M::window_gone},
+    XErrorCase{"BadWindow on another client's window", {BadWindow, other_window, glx, window, own_base, mask}, M::other},
+    XErrorCase{"BadWindow on another client's window, ours not known", {BadWindow, other_window, glx, 0, own_base, mask}, M::other},
+    XErrorCase{"GLXBadDrawable on another client's drawable", {glx + 2, other_window, glx, window, own_base, mask}, M::other},
+    XErrorCase{"BadValue on the window", {BadValue, window, glx, window, own_base, mask}, M::other},
+    XErrorCase{"BadMatch on the window", {BadMatch, window, glx, window, own_base, mask}, M::other},
+    XErrorCase{"BadAlloc", {BadAlloc, 0, glx, window, own_base, mask}, M::other},
+    XErrorCase{"GLXBadContext on our own context", {glx + 0, own_base | 0x7, glx, window, own_base, mask}, M::other},
+    XErrorCase{"GLXBadCurrentWindow", {glx + 5, window, glx, window, own_base, mask}, M::other},
+    XErrorCase{"an extension error when GLX is not known", {glx + 2, glx_drawable, 0, window, own_base, mask}, M::other},
+    XErrorCase{"another extension's error 2 on the drawable", {200 + 2, glx_drawable, glx, window, own_base, mask}, M::other}),
+    testing_support::NameFromWhat());
+// clang-format on
+
+// ---- The end's bound ------------------------------------------------------------------
+
+using std::chrono::milliseconds;
+
+struct Ended {
+    int status = -1;
+    milliseconds took{0};
+    std::string err;  // its standard error
+};
+
+// Runs `body` (which ends the program) in a child with standard error a
+// pipe read here; killed after 5 s.
+template <class Body>
+Ended run_end(Body&& body) {
+    Ended out;
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return out;
+    const auto started = clock_type::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(err[1], STDERR_FILENO);
+        body();
+        _exit(99);  // the end came back
+    }
+    close(err[1]);
+    int status = 0;
+    pid_t done = 0;
+    while (child > 0 && (done = waitpid(child, &status, WNOHANG)) == 0 &&
+           clock_type::now() - started < 5s)
+        std::this_thread::sleep_for(1ms);
+    out.took = std::chrono::duration_cast<milliseconds>(clock_type::now() - started);
+    if (child > 0 && done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    out.status = status;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+        out.err.append(buf, static_cast<std::size_t>(n));
+    close(err[0]);
+    return out;
+}
+
+struct BoundCase {
+    const char* what;
+    enum { no_game_thread, game_stops, game_never_stops } game;
+    milliseconds within;
+    friend std::ostream& operator<<(std::ostream& o, const BoundCase& c) { return o << c.what; }
+};
+
+class EndBound : public ::testing::TestWithParam<BoundCase> {};
+
+// The end stops the game and waits for it, but never long: not at all
+// before the game thread exists, and game_stop_wait for a game stuck in a
+// call that does not come back.
+TEST_P(EndBound, EndsWithItsCodeInTime) {
+    const BoundCase& c = GetParam();
+    const Ended e = run_end([&] {
+        static DesktopBackend backend;
+        end_stops_game(backend);
+        if (c.game != BoundCase::no_game_thread) {
+            std::atomic<bool> marked{false};
+            std::thread([&] {
+                mark_game_thread();
+                marked = true;
+                if (c.game == BoundCase::game_never_stops)
+                    for (;;) pause();
+                while (!backend.stop_requested()) std::this_thread::sleep_for(1ms);
+                backend.game_finished();
+            }).detach();
+            while (!marked) std::this_thread::sleep_for(1ms);
+        }
+        leave_program(3, "the end");
+    });
+    ASSERT_TRUE(WIFEXITED(e.status)) << c.what << ": status " << e.status;
+    EXPECT_EQ(WEXITSTATUS(e.status), 3) << c.what;
+    EXPECT_EQ(e.err, "Tarrow Moorkeep: the end\n") << c.what;
+    EXPECT_LT(e.took, c.within) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, EndBound,
+    ::testing::Values(BoundCase{"no game thread yet", BoundCase::no_game_thread, milliseconds(250)},
+                      BoundCase{"a game that stops", BoundCase::game_stops, milliseconds(250)},
+                      BoundCase{"a game that never stops", BoundCase::game_never_stops,
+                                game_stop_wait + milliseconds(400)}),
+    testing_support::NameFromWhat());
+
+// ---- The game's lines ------------------------------------------------------------
+
+struct LineCase {
+    const char* what;
+    enum { full_pipe, pipe_read, file_at_end, socket, closed_pipe } where;
+    bool heard;
+    friend std::ostream& operator<<(std::ostream& o, const LineCase& c) { return o << c.what; }
+};
+
+class GameLines : public ::testing::TestWithParam<LineCase> {};
+
+// A line goes wherever standard error leads, or is dropped; it never waits.
+TEST_P(GameLines, AreWrittenOrDroppedAtOnce) {
+    const LineCase& c = GetParam();
+    int ends[2] = {-1, -1};
+    const fs::path file = fs::temp_directory_path() / ("moorkeep-line-" + std::to_string(getpid()));
+    if (c.where == LineCase::socket) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    } else if (c.where == LineCase::file_at_end) {
+        ends[0] = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ends[1] = dup(ends[0]);
+        ASSERT_EQ(write(ends[1], "before\n", 7), 7);  // the description's offset at the end
+    } else {
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    }
+    if (c.where == LineCase::full_pipe) {
+        const int flags = fcntl(ends[1], F_GETFL);
+        fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        while (write(ends[1], "x", 1) == 1) {}
+        fcntl(ends[1], F_SETFL, flags);  // blocking again, as a launcher's pipe
+    }
+    if (c.where == LineCase::closed_pipe) close(ends[0]);
+    const int target = ends[1];
+    const auto status = testing_support::status_of_child([&] {
+        alarm(5);                  // a line that waits ends the child by SIGALRM
+        signal(SIGPIPE, SIG_IGN);  // as the program has it
+        dup2(target, STDERR_FILENO);
+        say_line("a line");
+        return 0;
+    });
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << c.what << ": status " << *status;
+    close(ends[1]);
+    std::string got;
+    if (c.where == LineCase::file_at_end) {
+        std::ifstream in(file);
+        got.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(got, "before\nTarrow Moorkeep: a line\n");
+        fs::remove(file);
+    } else if (c.where != LineCase::closed_pipe) {
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        char buf[65536];
+        for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
+            got.append(buf, static_cast<std::size_t>(n));
+        const bool heard = got.find("Tarrow Moorkeep: a line\n") != std::string::npos;
+        EXPECT_EQ(heard, c.heard) << c.what;
+    }
+    if (ends[0] >= 0 && c.where != LineCase::closed_pipe) close(ends[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    To, GameLines,
+    ::testing::Values(LineCase{"a full pipe nobody reads", LineCase::full_pipe, false},
+                      LineCase{"a pipe", LineCase::pipe_read, true},
+                      LineCase{"a file, after what it holds", LineCase::file_at_end, true},
+                      LineCase{"a socket", LineCase::socket, true},
+                      LineCase{"a pipe without a reader", LineCase::closed_pipe, false}),
+    testing_support::NameFromWhat());
 
 }  // namespace
 }  // namespace platform::desktop

@@ -32,6 +32,7 @@
 #include "ogg_decode.h"
 #include "ogg_pages.h"
 #include "support/case_names.h"
+#include "support/child.h"
 
 namespace platform::desktop {
 namespace {
@@ -598,7 +599,7 @@ SoundEngine::OutputOpener held_output(const std::shared_ptr<Gate>& gate) {
     };
 }
 
-TEST(LateOutput, HoldsNeitherTheEngineStartNorItsEnd) {
+TEST(LateOutput, DoesNotHoldTheEngineStart) {
     auto gate = std::make_shared<Gate>();
     std::int32_t hit = 0, junk = 0;
     int queued = -1;
@@ -610,10 +611,10 @@ TEST(LateOutput, HoldsNeitherTheEngineStartNorItsEnd) {
         engine.play(hit);
         engine.play_file(asset("jab.ogg"));
         queued = engine.instances();
+        // The gate is still shut: the start did not wait for it.
+        EXPECT_FALSE(gate->waited_out()) << "the engine waited on the opening of the output";
+        gate->release(false);
     }
-    // The gate is still shut: neither the start nor the end waited for it.
-    EXPECT_FALSE(gate->waited_out()) << "the engine waited on the opening of the output";
-    gate->release(false);
     EXPECT_GT(hit, 0) << "a file that decodes gets a handle while the output is on its way";
     EXPECT_EQ(junk, 0);
     EXPECT_EQ(queued, 0) << "a sound by name before the output is there is silence";
@@ -776,6 +777,32 @@ TEST(NoOutput, GivesHandleZeroAndOneLineThatTheGamePlaysSilent) {
         said = captured.text();
     }
     EXPECT_EQ(said, "Tarrow Moorkeep: no sound output; the game plays silent\n");
+}
+
+// Standard error a full pipe that nobody reads: the line that the game
+// plays silent cannot be written, and no sound call waits for it. Run in a
+// child, which SIGALRM ends if one does.
+TEST(NoOutput, AFullStandardErrorHoldsNoSoundCall) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const int flags = ::fcntl(ends[1], F_GETFL);
+    ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    while (::write(ends[1], "x", 1) == 1) {}
+    ::fcntl(ends[1], F_SETFL, flags);
+    const auto status = testing_support::status_of_child([&] {
+        ::alarm(5);
+        ::dup2(ends[1], STDERR_FILENO);
+        SoundEngine engine([] { return SoundEngine::Output{}; });
+        if (engine.wait_for_output(3s)) return 1;
+        if (engine.open(asset("hit.ogg")) != 0) return 2;
+        engine.stop_all();
+        return 0;
+    });
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // ---- Files that change while the game runs -----------------------------------

@@ -2,6 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -163,4 +169,85 @@ WindowIds window_ids(const std::string& display, const std::string& prefix) {
     if (out.window && XGetTransientForHint(d, out.window, &parent)) out.transient_for = parent;
     XCloseDisplay(d);
     return out;
+}
+
+// ---- The destroyer ----------------------------------------------------------------
+
+struct WindowDestroyer::State {
+    After after;
+    std::atomic<int> delay_ms{0};
+    std::atomic<int> destroyed{0};
+    std::atomic<bool> quit{false};
+    std::thread thread;
+};
+
+namespace {
+// The destroyer's requests may name a window that has gone already.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+WindowDestroyer::WindowDestroyer(const std::string& display, After after) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    display_ = d;
+    state_ = new State;
+    state_->after = after;
+    XSetErrorHandler(ignore_error);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    state_->thread = std::thread([d, s = state_] {
+        using clock = std::chrono::steady_clock;
+        struct Due {
+            Window window;
+            clock::time_point at;
+        };
+        std::vector<Due> due;
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        while (!s->quit.load()) {
+            while (XPending(d) > 0) {
+                XEvent e;
+                XNextEvent(d, &e);
+                Window w = 0;
+                if (e.type == CreateNotify && s->after == After::creation &&
+                    e.xcreatewindow.parent == DefaultRootWindow(d))
+                    w = e.xcreatewindow.window;
+                if (e.type == MapNotify && s->after == After::mapping &&
+                    e.xmap.event == DefaultRootWindow(d))
+                    w = e.xmap.window;
+                if (w) due.push_back({w, clock::now() + std::chrono::milliseconds(s->delay_ms)});
+            }
+            const auto now = clock::now();
+            for (auto it = due.begin(); it != due.end();) {
+                if (it->at <= now) {
+                    XDestroyWindow(d, it->window);
+                    XFlush(d);
+                    ++s->destroyed;
+                    it = due.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            poll(&fd, 1, due.empty() ? 20 : 0);
+        }
+    });
+}
+
+WindowDestroyer::~WindowDestroyer() {
+    if (!state_) return;
+    state_->quit = true;
+    state_->thread.join();
+    XCloseDisplay(static_cast<Display*>(display_));
+    delete state_;
+}
+
+void WindowDestroyer::set_delay_ms(int ms) {
+    if (state_) state_->delay_ms = ms;
+}
+
+int WindowDestroyer::destroyed() const { return state_ ? state_->destroyed.load() : 0; }
+
+DisplayHold::DisplayHold(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+DisplayHold::~DisplayHold() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }

@@ -51,3 +51,39 @@ struct WindowIds {
     unsigned long transient_for = 0;
 };
 WindowIds window_ids(const std::string& display, const std::string& prefix);
+
+// Another client that destroys every top-level window made on the display,
+// `delay_ms` after it is made or after it is first mapped, for as long as
+// it lives: the game's window taken away as soon as it exists.
+class WindowDestroyer {
+public:
+    enum class After { creation, mapping };
+    WindowDestroyer(const std::string& display, After after);
+    ~WindowDestroyer();
+    WindowDestroyer(const WindowDestroyer&) = delete;
+    WindowDestroyer& operator=(const WindowDestroyer&) = delete;
+    bool active() const { return display_ != nullptr; }
+    // For the windows made from now on.
+    void set_delay_ms(int ms);
+    // Windows destroyed so far.
+    int destroyed() const;
+
+private:
+    struct State;
+    void* display_ = nullptr;  // Display*
+    State* state_ = nullptr;
+};
+
+// A connection held open for as long as it lives: an X server whose last
+// client has gone resets, and refuses new clients for a moment.
+class DisplayHold {
+public:
+    explicit DisplayHold(const std::string& display);
+    ~DisplayHold();
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
+    bool held() const { return display_ != nullptr; }
+
+private:
+    void* display_ = nullptr;  // Display*
+};
