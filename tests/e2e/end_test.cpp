@@ -374,16 +374,16 @@ TEST_F(EndOfTheProgram, AServerLostAtTheStartEndsItAtOnce) {
 
 // ---- A thread limit ------------------------------------------------------------------
 
-// RLIMIT_NPROC from 1 to 4, for an unprivileged user (the limit does not
-// bind root): each thread the program starts may be the one refused (the
-// sound output's opener, the key listener, the game). The
-// program says so in its own line and ends with code 1; with room for its
-// threads it plays, and a window close ends it with 0. Never an abort.
-// Mesa's software renderer rasterizes on the calling thread here
-// (LP_NUM_THREADS=0): when the limit refuses one of its own threads, its
-// first picture waits for ever on the thread that is not there, inside
-// glXSwapBuffers (Mesa's fault, not the program's). 4 runs: here 1 and 2
-// refuse a thread, 3 and 4 play.
+// RLIMIT_NPROC for an unprivileged user (the limit does not bind root),
+// from one that refuses the first thread to one with room for all, with
+// the renderer's threads and without them (LP_NUM_THREADS=0): each thread
+// the program or Mesa starts may be the one refused (the sound output's
+// opener, Mesa's rasterizers and its shader cache, the key listener, the
+// game). The program says so in its own line and ends with code 1, or
+// plays without the thread that was a renderer's helper, and a window
+// close ends it with 0. Never an abort, never a hang. One run a limit:
+// here 1 to 18 refuse with the renderer's threads (8 cores), 1 and 2
+// without them; 200 plays.
 TEST_F(EndOfTheProgram, AThreadLimitGivesALineOfItsOwnAndCodeOne) {
     // A copy that the unprivileged user can reach.
     const fs::path folder = dir / "limited";
@@ -396,34 +396,38 @@ TEST_F(EndOfTheProgram, AThreadLimitGivesALineOfItsOwnAndCodeOne) {
     const std::string line = "Tarrow Moorkeep: cannot start its threads: ";
     const DisplayHold hold(display);  // no server reset between the runs
     ASSERT_TRUE(hold.held());
-    int refused = 0;
-    for (long nproc = 1; nproc <= 4; ++nproc) {
-        SCOPED_TRACE("RLIMIT_NPROC " + std::to_string(nproc));
-        fs::remove(dir / "game.log");
-        Launch how{{"HOME=" + folder.string(), "LP_NUM_THREADS=0"}};
-        how.as_nobody = true;
-        how.nproc = nproc;
-        launch_game(how, program.string());
-        // Its end, or its title.
-        const auto deadline = clock_type::now() + 20s;
-        while (game.running() && clock_type::now() < deadline &&
-               !find_window(display, "Tarrow Moorkeep").found)
-            std::this_thread::sleep_for(5ms);
-        if (game.running() && wait_title(10s)) {
-            const auto took = close_and_time();
-            ASSERT_TRUE(took.has_value()) << log();
-            EXPECT_EQ(*game.exit_code, 0) << log();
-        } else {
-            const auto code = game.wait_exit(5s);
-            if (!code) game.kill_now();
-            ASSERT_TRUE(code.has_value()) << "neither played nor ended\n" << log();
-            EXPECT_EQ(*code, 1) << "(128 + a signal)\n" << log();
-            EXPECT_NE(log().find(line), std::string::npos) << log();
-            ++refused;
+    int refused = 0, played = 0;
+    for (const char* renderer : {"", "LP_NUM_THREADS=0"})
+        for (const long nproc : {1, 2, 3, 5, 8, 12, 18, 200}) {
+            SCOPED_TRACE("RLIMIT_NPROC " + std::to_string(nproc) + " " + renderer);
+            fs::remove(dir / "game.log");
+            Launch how{{"HOME=" + folder.string()}};
+            if (*renderer) how.env.push_back(renderer);
+            how.as_nobody = true;
+            how.nproc = nproc;
+            launch_game(how, program.string());
+            // Its end, or its title.
+            const auto deadline = clock_type::now() + 20s;
+            while (game.running() && clock_type::now() < deadline &&
+                   !find_window(display, "Tarrow Moorkeep").found)
+                std::this_thread::sleep_for(5ms);
+            if (game.running() && wait_title(10s)) {
+                const auto took = close_and_time();
+                ASSERT_TRUE(took.has_value()) << log();
+                EXPECT_EQ(*game.exit_code, 0) << log();
+                ++played;
+            } else {
+                const auto code = game.wait_exit(5s);
+                if (!code) game.kill_now();
+                ASSERT_TRUE(code.has_value()) << "neither played nor ended\n" << log();
+                EXPECT_EQ(*code, 1) << "(128 + a signal)\n" << log();
+                EXPECT_NE(log().find(line), std::string::npos) << log();
+                ++refused;
+            }
+            game = Process{};
         }
-        game = Process{};
-    }
     EXPECT_GT(refused, 0) << "no limit refused a thread";
+    EXPECT_GT(played, 0) << "no limit left room to play";
 }
 
 }  // namespace
