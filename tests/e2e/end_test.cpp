@@ -4,7 +4,6 @@
 // never dies of a signal. The real program under Xvfb, as in e2e_test.cpp.
 #include <errno.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,8 +29,6 @@
 #include "support/case_names.h"
 #include "x11_window.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace e2e;
@@ -46,67 +43,8 @@ milliseconds since(clock_type::time_point t) {
     return std::chrono::duration_cast<milliseconds>(clock_type::now() - t);
 }
 
-// How the program is started here, beyond Process::start.
-struct Launch {
-    std::vector<std::string> env;  // "NAME=value", on top of this process's
-    int stderr_fd = -1;            // standard error; else the log, as standard output
-    bool as_nobody = false;        // uid and gid 65534 (when this test runs as root)
-    long nproc = -1;               // RLIMIT_NPROC, when not negative
-};
-
-Process launch(const std::string& program, const std::string& display, const fs::path& log,
-               const Launch& how) {
-    std::vector<std::string> env_strings;
-    std::vector<std::string> set = how.env;
-    set.push_back("DISPLAY=" + display);
-    for (char** e = environ; *e; ++e) {
-        bool overridden = false;
-        for (const auto& s : set)
-            if (std::strncmp(*e, s.c_str(), s.find('=') + 1) == 0) overridden = true;
-        if (!overridden) env_strings.emplace_back(*e);
-    }
-    env_strings.insert(env_strings.end(), set.begin(), set.end());
-    std::vector<char*> env, args;
-    for (auto& s : env_strings) env.push_back(s.data());
-    env.push_back(nullptr);
-    std::string path = program;
-    args = {path.data(), nullptr};
-    const bool drop = how.as_nobody && ::getuid() == 0;
-
-    Process p;
-    p.pid = ::fork();
-    if (p.pid < 0) p.pid = 0;
-    if (p.pid != 0) return p;
-    // The child: only calls that are safe after a fork.
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || out < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(how.stderr_fd >= 0 ? how.stderr_fd : out, 2);
-    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-        ::_exit(126);
-    if (how.nproc >= 0) {
-        const rlimit limit{static_cast<rlim_t>(how.nproc), static_cast<rlim_t>(how.nproc)};
-        if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
-    }
-    ::execve(args[0], args.data(), env.data());
-    ::_exit(127);
-}
-
 class EndOfTheProgram : public LiveGame {
 protected:
-    void launch_game(const Launch& how, const std::string& program = MOORKEEP_BINARY) {
-        game = launch(program, display, dir / "game.log", how);
-        ASSERT_NE(game.pid, 0);
-    }
-    // The title screen, or false when the game ended first or the time is up.
-    bool wait_title(std::chrono::seconds limit = 30s) {
-        bool met = false;
-        const platform::Pixels title = title_reference();
-        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, limit, &met);
-        return met;
-    }
     // Closes the window and gives the time the program took to end after
     // it, or nothing when it had not ended in 5 s (it is then killed).
     std::optional<milliseconds> close_and_time() {
@@ -137,8 +75,9 @@ TEST_F(EndOfTheProgram, AStalledOutputDoesNotHoldTheEnd) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     Process reader = Process::start({"cat", fifo.string()}, "", "/dev/null");
     ASSERT_NE(reader.pid, 0);
-    launch_game({sound_env("[general]\ndrivers=wave\n[wave]\nfile=" + fifo.string() + "\n")});
-    ASSERT_TRUE(wait_title()) << log();
+    launch_game(
+        {.set = sound_env("[general]\ndrivers=wave\n[wave]\nfile=" + fifo.string() + "\n")});
+    ASSERT_TRUE(wait_for_title()) << log();
 
     ::kill(reader.pid, SIGSTOP);
     // The FIFO full: the mixer is stuck in its write. (This test holds a
@@ -184,7 +123,7 @@ TEST_F(EndOfTheProgram, AWindowClosedWhileTheOutputOpensEndsWithCodeZero) {
                                "MOORKEEP_OPEN_DELAY_MS=" + std::to_string(delay_ms),
                                "MOORKEEP_OPEN_MARK=" + mark.string()});
         fs::remove(dir / "game.log");
-        launch_game({env});
+        launch_game({.set = env});
         auto deadline = clock_type::now() + 10s;
         while (!fs::exists(mark) && game.running() && clock_type::now() < deadline)
             std::this_thread::sleep_for(1ms);
@@ -237,11 +176,11 @@ TEST_P(FullStandardError, HoldsNeitherTheGameNorItsEnd) {
     while (::write(pipe_ends[1], "x", 1) > 0) {}
     ::fcntl(pipe_ends[1], F_SETFL, flags);
 
-    Launch how{sound_env("[general]\ndrivers=alsa\n")};
-    how.env.push_back("ALSA_CARD=moorkeep-no-such-card");
+    Launch how{.set = sound_env("[general]\ndrivers=alsa\n")};
+    how.set.push_back("ALSA_CARD=moorkeep-no-such-card");
     how.stderr_fd = pipe_ends[1];
     launch_game(how);
-    ASSERT_TRUE(wait_title()) << c.what;
+    ASSERT_TRUE(wait_for_title()) << c.what;
     start_new_game();
     if (HasFatalFailure()) return;
 
@@ -401,8 +340,8 @@ TEST_F(EndOfTheProgram, AThreadLimitGivesALineOfItsOwnAndCodeOne) {
         for (const long nproc : {1, 2, 3, 5, 8, 12, 18, 200}) {
             SCOPED_TRACE("RLIMIT_NPROC " + std::to_string(nproc) + " " + renderer);
             fs::remove(dir / "game.log");
-            Launch how{{"HOME=" + folder.string()}};
-            if (*renderer) how.env.push_back(renderer);
+            Launch how{.set = {"HOME=" + folder.string()}};
+            if (*renderer) how.set.push_back(renderer);
             how.as_nobody = true;
             how.nproc = nproc;
             launch_game(how, program.string());
@@ -411,7 +350,7 @@ TEST_F(EndOfTheProgram, AThreadLimitGivesALineOfItsOwnAndCodeOne) {
             while (game.running() && clock_type::now() < deadline &&
                    !find_window(display, "Tarrow Moorkeep").found)
                 std::this_thread::sleep_for(5ms);
-            if (game.running() && wait_title(10s)) {
+            if (game.running() && wait_for_title(10s)) {
                 const auto took = close_and_time();
                 ASSERT_TRUE(took.has_value()) << log();
                 EXPECT_EQ(*game.exit_code, 0) << log();

@@ -5,11 +5,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +124,84 @@ inline bool run(const std::vector<std::string>& argv, const std::string& display
     auto code = p.wait_exit(10s);
     if (!code) p.kill_now();
     return code && *code == 0;
+}
+
+// How a launcher starts the program, beyond Process::start.
+struct Launch {
+    std::vector<std::string> set;        // "NAME=value", on top of this process's
+    std::vector<std::string> args{};     // after the program's name
+    bool display_in_environment = true;  // DISPLAY: the test's X server; else unset
+    std::vector<std::string> unset{};    // names
+    std::vector<int> closed{};           // of descriptors 0-2, left closed
+    int stderr_fd = -1;                  // standard error; else the log, as standard output
+    bool ignore_sigchld = false;
+    bool as_nobody = false;     // uid and gid 65534 (when this test runs as root)
+    long nproc = -1;            // RLIMIT_NPROC, when not negative
+    rlim_t stack_kib = 0;       // 0: as it is
+    rlim_t stack_hard_kib = 0;  // 0: stack_kib
+    rlim_t open_files = 0;      // 0: as it is
+};
+
+// Starts `program` as a launcher would: fork, set up, exec. Standard input
+// is /dev/null, standard output and error go to `log` (those not closed),
+// and no other descriptor of this test reaches it. Everything is made
+// before the fork: the child only makes async-signal-safe calls.
+inline Process launch(const std::string& program, const Launch& how, const std::string& display,
+                      const fs::path& log) {
+    std::vector<std::string> env_strings;
+    const auto dropped = [&](const char* entry) {
+        if (std::strncmp(entry, "DISPLAY=", 8) == 0) return true;
+        for (const auto& name : how.unset)
+            if (std::strncmp(entry, (name + "=").c_str(), name.size() + 1) == 0) return true;
+        for (const auto& e : how.set)
+            if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!dropped(*e)) env_strings.emplace_back(*e);
+    env_strings.insert(env_strings.end(), how.set.begin(), how.set.end());
+    if (how.display_in_environment) env_strings.push_back("DISPLAY=" + display);
+    std::vector<char*> env, argv;
+    for (auto& s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> arg_strings = {program};
+    arg_strings.insert(arg_strings.end(), how.args.begin(), how.args.end());
+    for (auto& s : arg_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (null < 0 || out < 0) {
+        if (null >= 0) ::close(null);
+        if (out >= 0) ::close(out);
+        return {};
+    }
+    const bool drop = how.as_nobody && ::getuid() == 0;
+    const rlimit stack{how.stack_kib * 1024,
+                       (how.stack_hard_kib ? how.stack_hard_kib : how.stack_kib) * 1024};
+    const rlimit files{how.open_files, how.open_files};
+    const rlimit threads{static_cast<rlim_t>(how.nproc), static_cast<rlim_t>(how.nproc)};
+    Process p;
+    p.pid = ::fork();
+    if (p.pid == 0) {
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(how.stderr_fd >= 0 ? how.stderr_fd : out, 2);
+        ::close_range(3, ~0U, 0);
+        for (const int fd : how.closed) ::close(fd);
+        if (how.ignore_sigchld) ::signal(SIGCHLD, SIG_IGN);
+        if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(125);
+        if (how.stack_kib && ::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(125);
+        if (how.open_files && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(125);
+        if (how.nproc >= 0 && ::setrlimit(RLIMIT_NPROC, &threads) != 0) ::_exit(125);
+        ::execve(argv[0], argv.data(), env.data());
+        ::_exit(127);
+    }
+    if (p.pid < 0) p.pid = 0;
+    ::close(null);
+    ::close(out);
+    return p;
 }
 
 // ---- The picture -------------------------------------------------------------
@@ -283,6 +363,20 @@ protected:
         return run(argv, display, dir / "xdotool.log");
     }
 
+    // Starts the game by launch().
+    void launch_game(const Launch& how, const std::string& program = MOORKEEP_BINARY) {
+        game = launch(program, how, display, dir / "game.log");
+        ASSERT_NE(game.pid, 0);
+    }
+
+    // The title screen, or false when the game ended first or the time is up.
+    bool wait_for_title(std::chrono::seconds limit = 30s) {
+        bool met = false;
+        const platform::Pixels title = title_reference();
+        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, limit, &met);
+        return met;
+    }
+
     // Starts the game and waits for its title screen.
     void start_at_title(const std::string& program = MOORKEEP_BINARY,
                         const std::vector<std::string>& env = {}) {
@@ -290,10 +384,7 @@ protected:
         all.insert(all.end(), env.begin(), env.end());
         game = Process::start({program}, display, dir / "game.log", -1, all);
         ASSERT_NE(game.pid, 0);
-        bool met = false;
-        const platform::Pixels title = title_reference();
-        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
-        ASSERT_TRUE(met) << "the title screen never showed\n" << log();
+        ASSERT_TRUE(wait_for_title()) << "the title screen never showed\n" << log();
     }
 
     // Presses "1" and waits for the green of the start room.
@@ -339,6 +430,10 @@ protected:
     std::string log() {
         std::ifstream in(dir / "game.log");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // For a failure: the game's code (-1: still running) and what it said.
+    std::string code_and_log() {
+        return "code " + std::to_string(game.exit_code ? *game.exit_code : -1) + "\n" + log();
     }
 };
 
@@ -420,18 +515,26 @@ protected:
     }
 
     // `file_name`: what the copy of the program is called; the box's title
-    // must end in `title_end`.
+    // must end in `title_end`. `how`: started by launch() instead, the copy
+    // kept and the title not looked at.
     void open_box(const std::string& file_name = "moorkeep",
-                  const std::string& title_end = " - moorkeep") {
+                  const std::string& title_end = " - moorkeep",
+                  const std::optional<Launch>& how = std::nullopt) {
         if (!fs::exists("/usr/bin/zenity") && !fs::exists("/usr/local/bin/zenity"))
             GTEST_SKIP() << "no zenity";
         const fs::path folder = dir / "game";
         fs::create_directories(folder / "trmkp.dat");
         const fs::path program = folder / file_name;
         fs::copy_file(MOORKEEP_BINARY, program);
-        start_at_title(program.string());
-        if (HasFatalFailure()) return;
-        fs::remove(program);
+        if (how) {
+            launch_game(*how, program.string());
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(wait_for_title()) << "the title screen never showed, " << code_and_log();
+        } else {
+            start_at_title(program.string());
+            if (HasFatalFailure()) return;
+            fs::remove(program);
+        }
         ASSERT_TRUE(key("2"));
         FoundWindow w;
         const auto deadline = clock_type::now() + 30s;
@@ -440,9 +543,11 @@ protected:
             std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(w.found) << "no error box\n" << log();
         // The name the program was started by, not the removed file's link.
-        const std::size_t dash = w.title.find(" - ");
-        ASSERT_NE(dash, std::string::npos) << w.title;
-        EXPECT_EQ(w.title.substr(dash), title_end) << w.title;
+        if (!how) {
+            const std::size_t dash = w.title.find(" - ");
+            ASSERT_NE(dash, std::string::npos) << w.title;
+            EXPECT_EQ(w.title.substr(dash), title_end) << w.title;
+        }
         const auto boxes = children_named(game.pid, "zenity");
         ASSERT_EQ(boxes.size(), 1u);
         box = boxes[0];

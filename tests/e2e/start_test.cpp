@@ -28,24 +28,9 @@
 #include "support/case_names.h"
 #include "x11_window.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace e2e;
-
-// How the launcher starts the program.
-struct Launch {
-    std::vector<std::string> args;       // after the program's name
-    bool display_in_environment = true;  // DISPLAY: the test's X server; else unset
-    std::vector<std::string> set;        // "NAME=value"
-    std::vector<std::string> unset;      // names
-    std::vector<int> closed;             // of descriptors 0-2, left closed
-    bool ignore_sigchld = false;
-    rlim_t stack_kib = 0;       // 0: as it is
-    rlim_t stack_hard_kib = 0;  // 0: stack_kib
-    rlim_t open_files = 0;      // 0: as it is
-};
 
 // clang-format off
 Launch closing(std::vector<int> fds) { Launch l; l.closed = std::move(fds); return l; }
@@ -60,59 +45,6 @@ Launch display_flag() {
     Launch l; l.args = {"-display", ""}; l.display_in_environment = false; return l;
 }
 // clang-format on
-
-// Starts `program` as a launcher would: fork, set up, exec. Standard input
-// is /dev/null, standard output and error go to `log` (those not closed),
-// and no other descriptor of this test reaches it. Everything is made
-// before the fork: the child only makes async-signal-safe calls.
-Process launch(const std::string& program, const Launch& how, const std::string& display,
-               const fs::path& log) {
-    std::vector<std::string> env_strings;
-    const auto dropped = [&](const char* entry) {
-        if (std::strncmp(entry, "DISPLAY=", 8) == 0) return true;
-        for (const auto& name : how.unset)
-            if (std::strncmp(entry, (name + "=").c_str(), name.size() + 1) == 0) return true;
-        for (const auto& e : how.set)
-            if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
-        return false;
-    };
-    for (char** e = environ; *e; ++e)
-        if (!dropped(*e)) env_strings.emplace_back(*e);
-    env_strings.insert(env_strings.end(), how.set.begin(), how.set.end());
-    if (how.display_in_environment) env_strings.push_back("DISPLAY=" + display);
-    std::vector<char*> env, argv;
-    for (auto& s : env_strings) env.push_back(s.data());
-    env.push_back(nullptr);
-    std::vector<std::string> arg_strings = {program};
-    arg_strings.insert(arg_strings.end(), how.args.begin(), how.args.end());
-    for (auto& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (null < 0 || out < 0) return {};
-    rlimit stack{how.stack_kib * 1024,
-                 (how.stack_hard_kib ? how.stack_hard_kib : how.stack_kib) * 1024};
-    rlimit files{how.open_files, how.open_files};
-    Process p;
-    p.pid = ::fork();
-    if (p.pid == 0) {
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::close_range(3, ~0U, 0);
-        for (const int fd : how.closed) ::close(fd);
-        if (how.ignore_sigchld) ::signal(SIGCHLD, SIG_IGN);
-        if (how.stack_kib && ::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(125);
-        if (how.open_files && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(125);
-        ::execve(argv[0], argv.data(), env.data());
-        ::_exit(127);
-    }
-    if (p.pid < 0) p.pid = 0;
-    ::close(null);
-    ::close(out);
-    return p;
-}
 
 // A machine with no sound output (ALSA sent to a card that is not
 // there): the game writes its line about it to standard error early on.
@@ -151,45 +83,11 @@ protected:
         display = first_display;
     }
 
-    void launch_game(const std::string& program, Launch how) {
-        const auto silent = silent_machine(dir);
-        how.set.insert(how.set.end(), silent.begin(), silent.end());
-        game = launch(program, how, display, dir / "game.log");
-        ASSERT_NE(game.pid, 0);
-    }
-
-    void wait_for_title() {
-        bool met = false;
-        const platform::Pixels title = title_reference();
-        wait_for_picture([&](const Shot& s) { return shows_title(s, title); }, 30s, &met);
-        ASSERT_TRUE(met) << "the title screen never showed, code "
-                         << (game.exit_code ? *game.exit_code : -1) << "\n"
-                         << log();
-    }
-
-    // As ErrorBox::open_box, started by `how`: a copy of the program whose
-    // save file is a folder, "2", and the box up.
-    void open_box_launched(const Launch& how) {
-        if (!fs::exists("/usr/bin/zenity") && !fs::exists("/usr/local/bin/zenity"))
-            GTEST_SKIP() << "no zenity";
-        const fs::path folder = dir / "game";
-        fs::create_directories(folder / "trmkp.dat");
-        const fs::path program = folder / "moorkeep";
-        fs::copy_file(MOORKEEP_BINARY, program);
-        launch_game(program.string(), how);
-        if (HasFatalFailure()) return;
-        wait_for_title();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(key("2"));
-        FoundWindow w;
-        const auto deadline = clock_type::now() + 30s;
-        while (!(w = find_window(display, "Unhandled Error #")).found &&
-               clock_type::now() < deadline && game.running())
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(w.found) << "no error box\n" << log();
-        const auto boxes = children_named(game.pid, "zenity");
-        ASSERT_EQ(boxes.size(), 1u);
-        box = boxes[0];
+    // `how` on a machine with no sound output.
+    Launch silent(Launch how) {
+        const auto env = silent_machine(dir);
+        how.set.insert(how.set.end(), env.begin(), env.end());
+        return how;
     }
 
     // "No" on the box: Escape, with the box's window focused.
@@ -216,10 +114,9 @@ class PlaysAsLaunched : public Started, public ::testing::WithParamInterface<Pla
 // before the title. A 64 KiB stack overflowed on a 64 KB temporary.
 TEST_P(PlaysAsLaunched, ShowsTheGameAndEndsWithCodeZero) {
     const PlayCase& c = GetParam();
-    launch_game(MOORKEEP_BINARY, c.how);
+    launch_game(silent(c.how));
     if (HasFatalFailure()) return;
-    wait_for_title();
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_for_title()) << "the title screen never showed, " << code_and_log();
     start_new_game();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(close_window());
@@ -261,7 +158,7 @@ TEST_P(BoxAsLaunched, ShowsOnTheGamesWindowAndNoEndsTheGame) {
         how.set.push_back("DISPLAY=" + other_display);
     }
     if (!how.args.empty()) how.args.back() = display;  // "-display", "<the game's>"
-    open_box_launched(how);
+    open_box("moorkeep", " - moorkeep", silent(how));
     if (IsSkipped() || HasFatalFailure()) return;
 
     const WindowIds game_window = window_ids(display, "Tarrow Moorkeep");
@@ -306,7 +203,7 @@ class EndsWithTheBoxUp : public Started, public ::testing::WithParamInterface<En
 // its text there is for a machine with no box at all.
 TEST_P(EndsWithTheBoxUp, PrintsNoneOfTheBoxsText) {
     const EndCase& c = GetParam();
-    open_box_launched({});
+    open_box("moorkeep", " - moorkeep", silent({}));
     if (IsSkipped() || HasFatalFailure()) return;
     switch (c.ending) {
         case Ending::window_closed: ASSERT_TRUE(close_window()); break;
