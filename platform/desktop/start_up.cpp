@@ -9,9 +9,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "program_end.h"
 
 namespace platform::desktop {
 
@@ -91,26 +94,22 @@ const char* take_display(int argc, char** argv) {
 
 namespace {
 
-// The line written when the display does not answer in time, made before
-// the wait: the timer's handler only writes it.
-char g_no_answer[1024];
+// The line said when the display does not answer in time, made before the
+// wait: the timer's handler only says it (say_line is async-signal-safe).
+char g_no_answer[480];
 std::size_t g_no_answer_length = 0;
 
 void on_no_answer(int) {
-    (void)!::write(STDERR_FILENO, g_no_answer, g_no_answer_length);
+    say_line({g_no_answer, g_no_answer_length});
     ::_exit(1);
 }
 
 }  // namespace
 
 Display* open_display_within(const char* name, std::chrono::milliseconds limit) {
-    const int n = std::snprintf(g_no_answer, sizeof g_no_answer,
-                                "Tarrow Moorkeep: the display \"%s\" does not answer\n", name);
-    g_no_answer_length = n < 0 ? 0 : static_cast<std::size_t>(n);
-    if (g_no_answer_length >= sizeof g_no_answer) {
-        g_no_answer_length = sizeof g_no_answer - 1;
-        g_no_answer[g_no_answer_length - 1] = '\n';
-    }
+    const int n =
+        std::snprintf(g_no_answer, sizeof g_no_answer, "the display \"%s\" does not answer", name);
+    g_no_answer_length = std::min(n < 0 ? 0 : static_cast<std::size_t>(n), sizeof g_no_answer - 1);
 
     struct sigaction on_deadline {
     }, before{};
@@ -137,8 +136,7 @@ Display* open_display_within(const char* name, std::chrono::milliseconds limit) 
 }
 
 void refuse_to_start(const std::string& why) {
-    const std::string line = "Tarrow Moorkeep: " + why + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    say_line(why);
     ::_exit(1);
 }
 

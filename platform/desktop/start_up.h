@@ -52,8 +52,9 @@ constexpr std::chrono::milliseconds display_answer_limit{4000};
 Display* open_display_within(const char* name,
                              std::chrono::milliseconds limit = display_answer_limit);
 
-// Writes "Tarrow Moorkeep: <why>" as one line to standard error and ends
-// with exit code 1 at once: no static destructor, no library teardown.
+// Says "Tarrow Moorkeep: <why>" on standard error (say_line: never waiting
+// on it) and ends with exit code 1 at once: no static destructor, no
+// library teardown.
 [[noreturn]] void refuse_to_start(const std::string& why);
 
 }  // namespace platform::desktop

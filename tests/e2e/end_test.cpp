@@ -167,14 +167,7 @@ protected:
 // be written: the game still plays, and its end is as prompt as ever.
 TEST_P(FullStandardError, HoldsNeitherTheGameNorItsEnd) {
     const FullStderrCase& c = GetParam();
-    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
-    // Filled without waiting, then blocking again as a launcher's pipe is.
-    const int flags = ::fcntl(pipe_ends[1], F_GETFL);
-    ::fcntl(pipe_ends[1], F_SETFL, flags | O_NONBLOCK);
-    const std::string block(4096, 'x');
-    while (::write(pipe_ends[1], block.data(), block.size()) > 0) {}
-    while (::write(pipe_ends[1], "x", 1) > 0) {}
-    ::fcntl(pipe_ends[1], F_SETFL, flags);
+    ASSERT_TRUE(make_full_pipe(pipe_ends));
 
     Launch how{.set = sound_env("[general]\ndrivers=alsa\n")};
     how.set.push_back("ALSA_CARD=moorkeep-no-such-card");

@@ -126,6 +126,19 @@ inline bool run(const std::vector<std::string>& argv, const std::string& display
     return code && *code == 0;
 }
 
+// A pipe whose buffer is full and that nobody reads, blocking again as a
+// launcher's pipe is: a write to ends[1] waits for ever. True when made.
+inline bool make_full_pipe(int ends[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    const int flags = ::fcntl(ends[1], F_GETFL);
+    ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (::write(ends[1], block.data(), block.size()) > 0) {}
+    while (::write(ends[1], "x", 1) > 0) {}
+    ::fcntl(ends[1], F_SETFL, flags);
+    return true;
+}
+
 // How a launcher starts the program, beyond Process::start.
 struct Launch {
     std::vector<std::string> set;        // "NAME=value", on top of this process's

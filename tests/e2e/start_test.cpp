@@ -312,6 +312,25 @@ TEST_F(Refused, ADisplayThatNeverAnswersInFiveSeconds) {
     RecordProperty("ms_to_end", static_cast<int>(took.count()));
 }
 
+// As above with standard error a full pipe that nobody reads: the line
+// cannot be written, and the program does not wait to write it.
+TEST_F(Refused, ADisplayThatNeverAnswersWithAFullStandardError) {
+    SilentDisplay silent;
+    ASSERT_TRUE(silent.ok()) << std::strerror(errno);
+    int ends[2] = {-1, -1};
+    ASSERT_TRUE(make_full_pipe(ends));
+    Launch how;
+    how.stderr_fd = ends[1];
+    std::string said;
+    std::chrono::milliseconds took{};
+    const auto code = run_to_end(how, silent.name(), 15s, &said, &took);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_TRUE(code.has_value()) << "still running 15 s later";
+    EXPECT_EQ(*code, 1);
+    EXPECT_LT(took, 7500ms) << "5 s, and the start of a process on a busy machine";
+}
+
 // `ulimit -n 4`: the line names the descriptors, not the folder they
 // would have found, nor the display.
 TEST_F(Refused, TooFewDescriptorsSaySo) {
