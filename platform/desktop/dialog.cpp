@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "display_loss.h"
+#include "program_end.h"
 #include "window.h"
 
 extern char** environ;
@@ -209,8 +209,9 @@ bool ask_continue_box(const std::string& title, const std::string& text,
                 break;
         }
     }
-    std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
-    std::fflush(stderr);
+    // Never waiting on standard error: a full pipe nobody reads would
+    // hold the game here.
+    say_text(title + "\n" + text + "\n");
     return true;
 }
 

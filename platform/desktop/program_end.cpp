@@ -85,6 +85,28 @@ void leave_program(int code, std::string_view line) {
     ::_exit(code);
 }
 
+void say_text(std::string_view text) {
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    // A socket (a journal) takes a send that does not wait.
+    if (::send(STDERR_FILENO, data, length, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno != ENOTSOCK)
+        return;
+    // Anything else through a description of its own that does not wait
+    // (standard error's own is shared with the launcher: its flags stay).
+    const int fd =
+        ::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)!::write(fd, data, length);
+        ::close(fd);
+        return;
+    }
+    // No such name (no /proc, a pipe without a reader): only if it takes
+    // the text now.
+    pollfd p{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP)))
+        (void)!::write(STDERR_FILENO, data, length);
+}
+
 void say_line(std::string_view text) {
     static constexpr std::string_view head = "Tarrow Moorkeep: ";
     char line[512];
@@ -93,25 +115,7 @@ void say_line(std::string_view text) {
     std::memcpy(line, head.data(), head.size());
     std::memcpy(line + head.size(), text.data(), n);
     line[head.size() + n] = '\n';
-    const std::size_t length = head.size() + n + 1;
-
-    // A socket (a journal) takes a send that does not wait.
-    if (::send(STDERR_FILENO, line, length, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno != ENOTSOCK)
-        return;
-    // Anything else through a description of its own that does not wait
-    // (standard error's own is shared with the launcher: its flags stay).
-    const int fd =
-        ::open("/proc/self/fd/2", O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)!::write(fd, line, length);
-        ::close(fd);
-        return;
-    }
-    // No such name (no /proc, a pipe without a reader): only if it takes
-    // the line now.
-    pollfd p{STDERR_FILENO, POLLOUT, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP)))
-        (void)!::write(STDERR_FILENO, line, length);
+    say_text({line, head.size() + n + 1});
 }
 
 }  // namespace platform::desktop

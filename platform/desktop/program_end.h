@@ -39,5 +39,7 @@ bool program_ending();
 // on it and without stdio's locks: a line that does not fit now (a full
 // pipe nobody reads, a stopped terminal) is dropped.
 void say_line(std::string_view text);
+// The same for text of any length, written as it is.
+void say_text(std::string_view text);
 
 }  // namespace platform::desktop

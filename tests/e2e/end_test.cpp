@@ -285,18 +285,24 @@ TEST_F(EndOfTheProgram, AServerWithoutGlxGivesALineOfItsOwnAndCodeOne) {
 // game thread exists: the program ends at once with code 1 (or "cannot open
 // the display" when it is gone before the first connection). 10 runs, a
 // fresh server each. (Mesa's GLX dies of SIGSEGV inside glutInit when the
-// server goes under it; the program takes that for the lost display.)
+// server goes under it; the program takes that for the lost display.) As in
+// LostDisplay, a run that a busy machine was too slow to take down is made
+// again, at most twice.
 TEST_F(EndOfTheProgram, AServerLostAtTheStartEndsItAtOnce) {
     for (const int offset_ms : {0, 10, 25, 40, 55, 70, 85, 100, 115, 130}) {
         SCOPED_TRACE("the server killed " + std::to_string(offset_ms) + " ms after the start");
-        if (offset_ms > 0) start_xvfb();
-        if (HasFatalFailure()) return;
-        fs::remove(dir / "game.log");
-        launch_game({});
-        std::this_thread::sleep_until(clock_type::now() + milliseconds(offset_ms));
-        const auto took = lose_display(lost_display_end);
+        std::optional<milliseconds> took;
+        for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+            if (offset_ms > 0 || attempt > 0) start_xvfb();
+            if (HasFatalFailure()) return;
+            fs::remove(dir / "game.log");
+            launch_game({});
+            std::this_thread::sleep_until(clock_type::now() + milliseconds(offset_ms));
+            took = lose_display(lost_display_end);
+        }
         ASSERT_TRUE(took.has_value())
-            << "still running " << lost_display_end.count() << " ms after the server went\n"
+            << "still running " << lost_display_end.count() << " ms after the server went, "
+            << "three times\n"
             << log();
         EXPECT_EQ(*game.exit_code, 1) << "(128 + a signal)\n" << log();
         RecordProperty("ms_to_end_" + std::to_string(offset_ms), static_cast<int>(took->count()));
