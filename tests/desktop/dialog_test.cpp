@@ -23,6 +23,7 @@
 
 #include "dialog.h"
 #include "support/case_names.h"
+#include "support/child.h"
 
 namespace platform::desktop {
 namespace {
@@ -372,6 +373,27 @@ TEST(AskContinueBox, WithoutDisplayWritesToStandardErrorAndGoesOn) {
     EXPECT_TRUE(go_on);
     EXPECT_NE(err.find("Unhandled Error #53 moorkeep"), std::string::npos);
     EXPECT_NE(err.find("File not found"), std::string::npos);
+}
+
+// The same with standard error a full pipe that nobody reads: the text is
+// lost, and the game goes on rather than wait on the pipe. In a child, which
+// an alarm ends if it waits.
+TEST(AskContinueBox, WithoutDisplayAndAFullStandardErrorGoesOn) {
+    const auto status = testing_support::status_of_child([] {
+        int ends[2];
+        if (::pipe(ends) != 0) return 2;
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        while (::write(ends[1], "x", 1) > 0) {}
+        ::fcntl(ends[1], F_SETFL, 0);  // blocking again, as a launcher's pipe is
+        ::dup2(ends[1], STDERR_FILENO);
+        unsetenv("DISPLAY");
+        ::alarm(5);
+        return ask_continue_box("Unhandled Error #53 moorkeep", "File not found") ? 0 : 1;
+    });
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status))
+        << "ended by signal " << WTERMSIG(*status) << " (14: it waited)";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST(AskContinueBox, UnreachableDisplayGoesOn) {
