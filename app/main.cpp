@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     XInitThreads();
     platform::desktop::install_x_handlers();
     Display* display_check = require_display(argc, argv);
+    platform::desktop::learn_glx_errors(display_check);
     static platform::desktop::DesktopBackend backend;
     platform::desktop::end_stops_game(backend);
     platform::desktop::lost_display_explains_crashes(ConnectionNumber(display_check));

@@ -117,18 +117,6 @@ void on_freeglut_error(const char* format, va_list args) {
 
 void on_freeglut_warning(const char* format, va_list args) { say_line(formatted(format, args)); }
 
-// The codes of GLX's errors, asked of the server before the window is
-// made (the error handler may not ask).
-void learn_glx_errors() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    guard_display(display);
-    int opcode = 0, first_event = 0, first_error = 0;
-    if (XQueryExtension(display, "GLX", &opcode, &first_event, &first_error))
-        g_glx_first_error = first_error;
-    XCloseDisplay(display);
-}
-
 void window_destroyed() {
     g_window_gone = true;
     leave_program(0);
@@ -280,7 +268,6 @@ void open_window(DesktopBackend& backend) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(window_width, window_height);
-    learn_glx_errors();
     s.window = glutCreateWindow("Tarrow Moorkeep");
     s.x_display = glXGetCurrentDisplay();
     s.x_window = static_cast<unsigned long>(glXGetCurrentDrawable());
@@ -335,6 +322,12 @@ XErrorMeaning classify_x_error(const XErrorFacts& f) {
     // Mesa made for it.
     if (f.id_mask != 0 && (f.resource & ~f.id_mask) == f.id_base) return XErrorMeaning::window_gone;
     return XErrorMeaning::other;
+}
+
+void learn_glx_errors(Display* display) {
+    int opcode = 0, first_event = 0, first_error = 0;
+    if (display && XQueryExtension(display, "GLX", &opcode, &first_event, &first_error))
+        g_glx_first_error = first_error;
 }
 
 void install_x_handlers() {

@@ -5,6 +5,8 @@
 
 #include "desktop_backend.h"
 
+typedef struct _XDisplay Display;
+
 namespace platform::desktop {
 
 constexpr int window_width = 640;
@@ -14,6 +16,10 @@ constexpr int window_height = 400;
 // freeglut's errors, before the first X connection is opened: Xlib's and
 // freeglut's own end is exit(1) from inside the library.
 void install_x_handlers();
+// The codes of GLX's errors, asked of the server on `display` (the display
+// check's connection) before the window is made: the error handler may
+// not ask.
+void learn_glx_errors(Display* display);
 
 // What an X error says about the game, from the facts of the error and of
 // the connection it came on.
