@@ -20,4 +20,9 @@ void ignore_write_signals();
 // ignored. Called at the start, before any thread.
 void reset_inherited_signals();
 
+// What `signal` does from now on: SIG_DFL, SIG_IGN or a handler, with
+// `flags` (SA_...) and no other signal held while it runs.
+// Async-signal-safe: also for a forked child.
+void set_signal_action(int signal, void (*handler)(int), int flags = 0);
+
 }  // namespace platform

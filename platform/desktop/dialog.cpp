@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "display_loss.h"
+#include "process_signals.h"
 #include "program_end.h"
 #include "window.h"
 
@@ -125,9 +126,6 @@ pid_t start_box(const std::vector<std::string>& argv) {
     // Ignored signals and the signal mask live on across exec: the box gets
     // the defaults (the program ignores SIGPIPE and SIGXFSZ for itself, and
     // a blocked SIGTERM would keep the box open past the program's end).
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
     sigset_t no_signals;
     sigemptyset(&no_signals);
     rlimit descriptors{};
@@ -139,8 +137,8 @@ pid_t start_box(const std::vector<std::string>& argv) {
     const pid_t pid = fork();
     if (pid != 0) return pid;  // the child, or -1
     // The child: only async-signal-safe calls from here on.
-    sigaction(SIGPIPE, &default_action, nullptr);
-    sigaction(SIGXFSZ, &default_action, nullptr);
+    set_signal_action(SIGPIPE, SIG_DFL);
+    set_signal_action(SIGXFSZ, SIG_DFL);
     sigprocmask(SIG_SETMASK, &no_signals, nullptr);
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
     // Nothing of the program's reaches the box: its X connections, the

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "process_signals.h"
 #include "program_end.h"
 
 namespace platform::desktop {
@@ -50,20 +51,13 @@ void end_program_on_lost_display() { XSetIOErrorHandler(on_io_error); }
 
 void lost_display_explains_crashes(int x_fd) {
     g_crash_probe_fd = x_fd;
-    struct sigaction action {};
-    action.sa_handler = on_crash;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, nullptr);
-    sigaction(SIGBUS, &action, nullptr);
+    set_signal_action(SIGSEGV, on_crash, SA_RESETHAND | SA_NODEFER);
+    set_signal_action(SIGBUS, on_crash, SA_RESETHAND | SA_NODEFER);
 }
 
 void library_crashes_are_crashes() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, nullptr);
-    sigaction(SIGBUS, &action, nullptr);
+    set_signal_action(SIGSEGV, SIG_DFL);
+    set_signal_action(SIGBUS, SIG_DFL);
     g_crash_probe_fd = -1;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "desktop_backend.h"
+#include "process_signals.h"
 #include "runtime.h"
 
 namespace platform::desktop {
@@ -31,10 +32,7 @@ extern "C" void end_now(int) { ::_exit(g_end_code); }
 // for it (the end may come because none could be started).
 void arm_end_timer(int code) {
     g_end_code = code;
-    struct sigaction action {};
-    action.sa_handler = end_now;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
+    set_signal_action(SIGALRM, end_now);
     sigset_t alarm;
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
