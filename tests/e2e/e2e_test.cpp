@@ -552,7 +552,9 @@ TEST_P(SoundOutputs, TheTitleShowsAtOnceAndAWindowCloseEndsTheProgramPromptly) {
     if (HasFatalFailure()) return;
     const auto to_title =
         std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
-    EXPECT_LT(to_title, 5s) << c.what << ": the title waited on the sound output";
+    // A start held by the hung server would wait its whole 30 s; 10 s leaves
+    // room for a busy machine (5.3-5.5 s seen with two suites at once).
+    EXPECT_LT(to_title, 10s) << c.what << ": the title waited on the sound output";
     RecordProperty("ms_to_title", static_cast<int>(to_title.count()));
 
     ASSERT_TRUE(close_window());
