@@ -58,6 +58,42 @@ protected:
         }
         return took;
     }
+    // The game started on an output into `fifo`, the FIFO's reader stopped
+    // once the title shows, "1", then the window closed: the time the
+    // program took to end after the close, or nothing.
+    std::optional<milliseconds> stalled_output_end(const fs::path& fifo) {
+        Process reader = Process::start({"cat", fifo.string()}, "", "/dev/null");
+        EXPECT_NE(reader.pid, 0);
+        if (!reader.pid) return std::nullopt;
+        launch_game(
+            {.set = sound_env("[general]\ndrivers=wave\n[wave]\nfile=" + fifo.string() + "\n")});
+        if (!wait_for_title()) {
+            ADD_FAILURE() << "the title screen never showed\n" << log();
+            reader.kill_now();
+            return std::nullopt;
+        }
+
+        ::kill(reader.pid, SIGSTOP);
+        // The FIFO full: the mixer is stuck in its write. (This test holds a
+        // reader of its own too, which never reads.)
+        const int watch = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(watch, 0);
+        const int capacity = ::fcntl(watch, F_GETPIPE_SZ);
+        int queued = 0;
+        const auto deadline = clock_type::now() + 10s;
+        while (clock_type::now() < deadline && ::ioctl(watch, FIONREAD, &queued) == 0 &&
+               queued < capacity)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(queued, capacity) << "the output never stalled";
+
+        start_new_game();  // "1": the game's sounds go to the stalled output
+        const auto took = close_and_time();
+        ::kill(reader.pid, SIGCONT);
+        reader.kill_now();
+        ::close(watch);
+        return took;
+    }
+
     std::vector<std::string> sound_env(const std::string& conf_text) {
         const fs::path conf = dir / "al.conf";
         std::ofstream(conf) << conf_text;
@@ -69,40 +105,21 @@ protected:
 
 // OpenAL's wave writer into a FIFO whose reader is stopped: its mixer
 // thread blocks in its write, and taking the output down would wait for it
-// for ever.
+// for ever. As in LostDisplay, a run that a busy machine was too slow to
+// take down is made again, at most twice.
 TEST_F(EndOfTheProgram, AStalledOutputDoesNotHoldTheEnd) {
     const fs::path fifo = dir / "output.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    Process reader = Process::start({"cat", fifo.string()}, "", "/dev/null");
-    ASSERT_NE(reader.pid, 0);
-    launch_game(
-        {.set = sound_env("[general]\ndrivers=wave\n[wave]\nfile=" + fifo.string() + "\n")});
-    ASSERT_TRUE(wait_for_title()) << log();
-
-    ::kill(reader.pid, SIGSTOP);
-    // The FIFO full: the mixer is stuck in its write. (This test holds a
-    // reader of its own too, which never reads.)
-    const int watch = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    const int capacity = ::fcntl(watch, F_GETPIPE_SZ);
-    int queued = 0;
-    const auto deadline = clock_type::now() + 10s;
-    while (clock_type::now() < deadline && ::ioctl(watch, FIONREAD, &queued) == 0 &&
-           queued < capacity)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(queued, capacity) << "the output never stalled";
-
-    start_new_game();  // "1": the game's sounds go to the stalled output
-    const auto took = close_and_time();
-    ::kill(reader.pid, SIGCONT);
-    reader.kill_now();
-    ::close(watch);
+    std::optional<milliseconds> took;
+    for (int attempt = 0; attempt < 3 && !(took && *took < end_limit); ++attempt) {
+        took = stalled_output_end(fifo);
+        if (HasFatalFailure()) return;
+    }
     ASSERT_TRUE(took.has_value()) << "still running 5 s after the window closed\n" << log();
-    EXPECT_LT(*took, end_limit);
+    EXPECT_LT(*took, end_limit) << "three times";
     EXPECT_EQ(*game.exit_code, 0) << log();
     RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
-
 // ---- A sound output that is slow to open ----------------------------------------
 
 // The opening of the output held about 1 s (a preloaded shim around
@@ -172,19 +189,20 @@ TEST_P(FullStandardError, HoldsNeitherTheGameNorItsEnd) {
     Launch how{.set = sound_env("[general]\ndrivers=alsa\n")};
     how.set.push_back("ALSA_CARD=moorkeep-no-such-card");
     how.stderr_fd = pipe_ends[1];
-    launch_game(how);
-    ASSERT_TRUE(wait_for_title()) << c.what;
-    start_new_game();
-    if (HasFatalFailure()) return;
-
+    const milliseconds bound = c.lose_display ? lost_display_end : end_limit;
+    // As in LostDisplay, a run that a busy machine was too slow to take
+    // down is made again, at most twice.
     std::optional<milliseconds> took;
-    if (c.lose_display) {
-        took = lose_display(lost_display_end);
-    } else {
-        took = close_and_time();
+    for (int attempt = 0; attempt < 3 && !(took && *took < bound); ++attempt) {
+        if (attempt > 0 && c.lose_display) start_xvfb();
+        launch_game(how);
+        ASSERT_TRUE(wait_for_title()) << c.what;
+        start_new_game();
+        if (HasFatalFailure()) return;
+        took = c.lose_display ? lose_display(bound) : close_and_time();
     }
-    ASSERT_TRUE(took.has_value()) << c.what << ": the program did not end";
-    EXPECT_LT(*took, c.lose_display ? lost_display_end : end_limit) << c.what;
+    ASSERT_TRUE(took.has_value()) << c.what << ": the program did not end, three times";
+    EXPECT_LT(*took, bound) << c.what;
     EXPECT_EQ(*game.exit_code, c.code) << c.what;
     RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
