@@ -24,6 +24,7 @@
 #include "dialog.h"
 #include "support/case_names.h"
 #include "support/child.h"
+#include "support/full_pipe.h"
 
 namespace platform::desktop {
 namespace {
@@ -381,10 +382,7 @@ TEST(AskContinueBox, WithoutDisplayWritesToStandardErrorAndGoesOn) {
 TEST(AskContinueBox, WithoutDisplayAndAFullStandardErrorGoesOn) {
     const auto status = testing_support::status_of_child([] {
         int ends[2];
-        if (::pipe(ends) != 0) return 2;
-        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
-        while (::write(ends[1], "x", 1) > 0) {}
-        ::fcntl(ends[1], F_SETFL, 0);  // blocking again, as a launcher's pipe is
+        if (!testing_support::make_full_pipe(ends)) return 2;
         ::dup2(ends[1], STDERR_FILENO);
         unsetenv("DISPLAY");
         ::alarm(5);

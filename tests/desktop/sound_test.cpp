@@ -33,6 +33,7 @@
 #include "ogg_pages.h"
 #include "support/case_names.h"
 #include "support/child.h"
+#include "support/full_pipe.h"
 
 namespace platform::desktop {
 namespace {
@@ -784,11 +785,7 @@ TEST(NoOutput, GivesHandleZeroAndOneLineThatTheGamePlaysSilent) {
 // child, which SIGALRM ends if one does.
 TEST(NoOutput, AFullStandardErrorHoldsNoSoundCall) {
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const int flags = ::fcntl(ends[1], F_GETFL);
-    ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
-    while (::write(ends[1], "x", 1) == 1) {}
-    ::fcntl(ends[1], F_SETFL, flags);
+    ASSERT_TRUE(testing_support::make_full_pipe(ends));
     const auto status = testing_support::status_of_child([&] {
         ::alarm(5);
         ::dup2(ends[1], STDERR_FILENO);

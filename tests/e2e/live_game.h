@@ -29,11 +29,14 @@
 #include "harness.h"
 #include "platform.h"
 #include "runtime.h"
+#include "support/full_pipe.h"
 #include "x11_window.h"
 
 extern char** environ;
 
 namespace e2e {
+
+using testing_support::make_full_pipe;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -124,19 +127,6 @@ inline bool run(const std::vector<std::string>& argv, const std::string& display
     auto code = p.wait_exit(10s);
     if (!code) p.kill_now();
     return code && *code == 0;
-}
-
-// A pipe whose buffer is full and that nobody reads, blocking again as a
-// launcher's pipe is: a write to ends[1] waits for ever. True when made.
-inline bool make_full_pipe(int ends[2]) {
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-    const int flags = ::fcntl(ends[1], F_GETFL);
-    ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
-    const std::string block(4096, 'x');
-    while (::write(ends[1], block.data(), block.size()) > 0) {}
-    while (::write(ends[1], "x", 1) > 0) {}
-    ::fcntl(ends[1], F_SETFL, flags);
-    return true;
 }
 
 // How a launcher starts the program, beyond Process::start.
