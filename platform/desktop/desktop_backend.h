@@ -12,13 +12,14 @@
 #include "audio.h"
 #include "backend.h"
 #include "key_map.h"
+#include "program_end.h"
 
 namespace platform::desktop {
 
 // One frame of the game: 100 frames a second.
 constexpr std::chrono::milliseconds frame_period{10};
 
-class DesktopBackend : public Backend {
+class DesktopBackend : public Backend, public GameStop {
 public:
     // ---- The game thread's side -------------------------------------------
     void present(const Pixels& pixels) override;
@@ -44,17 +45,17 @@ public:
     // out (cycle_display, end_program) or none. Called on the window thread
     // or the X11 listener (the keys freeglut does not report).
     KeyAction key_pressed(const KeyOutcome& key);
-    void request_stop();
+    void request_stop() override;
     bool paused();
     bool take_full_screen_request() { return full_screen_request_.exchange(false); }
     // Copies the newest picture into out if it is newer than `seen`.
     bool newest_picture(Pixels& out, std::uint64_t& seen);
 
     // ---- Program end ------------------------------------------------------
-    void game_finished();
+    void game_finished() override;
     bool is_game_finished() { return finished_.load(); }
     // True once the game thread has finished, false after the time is up.
-    bool wait_game_finished(std::chrono::milliseconds limit);
+    bool wait_game_finished(std::chrono::milliseconds limit) override;
 
 private:
     SoundEngine sound_;

@@ -12,14 +12,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "desktop_backend.h"
 #include "process_signals.h"
 #include "runtime.h"
 
 namespace platform::desktop {
 namespace {
 
-std::atomic<DesktopBackend*> g_backend{nullptr};
+std::atomic<GameStop*> g_game{nullptr};
 std::atomic<bool> g_game_started{false};
 std::atomic<bool> g_ending{false};
 volatile sig_atomic_t g_end_code = 0;
@@ -50,7 +49,7 @@ void arm_end_timer(int code) {
 
 }  // namespace
 
-void end_stops_game(DesktopBackend& backend) { g_backend = &backend; }
+void end_stops_game(GameStop& game) { g_game = &game; }
 
 void mark_game_thread() {
     t_game_thread = true;
@@ -65,19 +64,19 @@ void leave_program(int code, std::string_view line) {
         arm_end_timer(code);
         if (!line.empty()) say_line(line);
     }
-    DesktopBackend* backend = g_backend.load();
+    GameStop* game = g_game.load();
     if (t_game_thread) {
         // Found by the game itself: it stops here as at its next step.
         platform::abandon_files();
         if (first) ::_exit(code);
-        if (backend) backend->game_finished();
+        if (game) game->game_finished();
         wait_for_the_end();
     }
     if (!first) wait_for_the_end();
-    if (backend) {
-        backend->request_stop();  // also takes the error box down
+    if (game) {
+        game->request_stop();  // also takes the error box down
         // No game thread yet: nothing to wait for.
-        if (g_game_started.load() && backend->wait_game_finished(game_stop_wait))
+        if (g_game_started.load() && game->wait_game_finished(game_stop_wait))
             platform::abandon_files();
     }
     ::_exit(code);

@@ -13,16 +13,28 @@
 
 namespace platform::desktop {
 
-class DesktopBackend;
-
 // How long the end waits for the game thread to stop at its next step.
 inline constexpr std::chrono::milliseconds game_stop_wait{500};
 // From the moment the end is decided to the process's end, at the latest,
 // whatever the orderly part is waiting on.
 inline constexpr std::chrono::milliseconds end_bound{800};
 
-// The backend whose game the end stops first.
-void end_stops_game(DesktopBackend& backend);
+// What the end stops first: the game, through its backend.
+class GameStop {
+public:
+    // Asks the game to stop at its next step (and takes the error box down).
+    virtual void request_stop() = 0;
+    // True once the game thread has finished, false after the time is up.
+    virtual bool wait_game_finished(std::chrono::milliseconds limit) = 0;
+    // Said by the game thread as it stops.
+    virtual void game_finished() = 0;
+
+protected:
+    ~GameStop() = default;
+};
+
+// The game the end stops first.
+void end_stops_game(GameStop& game);
 // Called on the game thread as it starts: from then on the end waits for
 // it (up to game_stop_wait), and an end found on it stops it there.
 void mark_game_thread();

@@ -36,13 +36,27 @@ const std::string hostile_text =
     "Line 12 in main module\n$(touch /tmp/moorkeep-pwned) `id` ${HOME} 'single' \"double\"\n"
     "<b>bold</b> &amp; \\n; rm -rf x | cat > y\nContinue?";
 
-TEST(QuestionArguments, CarryTitleAndTextAsSingleUnchangedArguments) {
-    const auto argv = question_arguments(hostile_title, hostile_text);
+// With the game's window known, the box is attached to it and modal, so that
+// a window manager keeps it above the full-screen game; with none, neither.
+struct ArgumentsCase {
+    const char* what;
+    unsigned long attach_to;
+    const char* attach;  // the --attach argument, nullptr for none
+    friend std::ostream& operator<<(std::ostream& o, const ArgumentsCase& c) { return o << c.what; }
+};
+
+class QuestionArguments : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(QuestionArguments, CarryTitleAndTextAsSingleUnchangedArguments) {
+    const ArgumentsCase& c = GetParam();
+    const auto argv = question_arguments(hostile_title, hostile_text, c.attach_to);
     ASSERT_FALSE(argv.empty());
     EXPECT_EQ(argv[0], "zenity");
+    const auto has = [&](const std::string& flag) {
+        return std::find(argv.begin(), argv.end(), flag) != argv.end();
+    };
     const std::vector<std::string> want_flags = {"--question", "--no-markup"};
-    for (const auto& flag : want_flags)
-        EXPECT_NE(std::find(argv.begin(), argv.end(), flag), argv.end()) << flag;
+    for (const auto& flag : want_flags) EXPECT_TRUE(has(flag)) << flag;
     auto after = [&](const std::string& flag) {
         auto it = std::find(argv.begin(), argv.end(), flag);
         return (it == argv.end() || it + 1 == argv.end()) ? std::string("<missing>") : *(it + 1);
@@ -51,7 +65,20 @@ TEST(QuestionArguments, CarryTitleAndTextAsSingleUnchangedArguments) {
     EXPECT_EQ(after("--text"), hostile_text);
     EXPECT_EQ(after("--ok-label"), "Yes");
     EXPECT_EQ(after("--cancel-label"), "No");
+    const auto attach = std::find_if(
+        argv.begin(), argv.end(), [](const std::string& a) { return a.rfind("--attach", 0) == 0; });
+    if (c.attach)
+        EXPECT_TRUE(attach != argv.end() && *attach == c.attach) << c.what;
+    else
+        EXPECT_TRUE(attach == argv.end()) << c.what << ": " << *attach;
+    EXPECT_EQ(has("--modal"), c.attach != nullptr) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuestionArguments,
+                         ::testing::Values(ArgumentsCase{"no window", 0, nullptr},
+                                           ArgumentsCase{"the game's window", 0x1400007,
+                                                         "--attach=20971527"}),
+                         testing_support::NameFromWhat());
 
 // ---- Text the box program accepts ----------------------------------------------
 
@@ -284,7 +311,7 @@ TEST_F(FakeBox, GetsNoDescriptorAboveTwo) {
 // its programs when PATH is unset or empty (zenity is in /usr/bin).
 struct PathCase {
     const char* what;
-    const char* path;     // nullptr: unset; "<dir>": the stand-in's folder
+    const char* path;     // nullptr: unset; "<dir>" in it: the stand-in's folder
     const char* program;  // "<box>": the stand-in
     Answer answer;
     friend std::ostream& operator<<(std::ostream& o, const PathCase& c) { return o << c.what; }
@@ -297,11 +324,13 @@ TEST_P(BoxOnPath, IsFound) {
     write_program("exit 1");
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
-    const std::string path = c.path && std::string(c.path) == "<dir>" ? dir.string() : "";
+    std::string path = c.path ? c.path : "";
+    if (const auto at = path.find("<dir>"); at != std::string::npos)
+        path.replace(at, 5, dir.string());
     if (!c.path)
         unsetenv("PATH");
     else
-        setenv("PATH", path.empty() ? c.path : path.c_str(), 1);
+        setenv("PATH", path.c_str(), 1);
     const std::string name = std::string(c.program) == "<box>" ? "box" : c.program;
     const Answer answer = run_question({name});
     if (old)
@@ -316,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"PATH unset", nullptr, "true", Answer::yes},
                       PathCase{"PATH empty", "", "true", Answer::yes},
                       PathCase{"the stand in on PATH", "<dir>", "<box>", Answer::no},
+                      PathCase{"the stand in in the first of two folders", "<dir>:/nonexistent",
+                               "<box>", Answer::no},
                       PathCase{"not on PATH", "/nonexistent", "true", Answer::unavailable}),
     testing_support::NameFromWhat());
 

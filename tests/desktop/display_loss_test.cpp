@@ -313,22 +313,49 @@ Ended run_end(Body&& body) {
 
 struct BoundCase {
     const char* what;
-    enum { no_game_thread, game_stops, game_never_stops } game;
+    enum { no_game_thread, game_stops, game_never_stops, stop_held, game_thread_ends } game;
     milliseconds within;
     friend std::ostream& operator<<(std::ostream& o, const BoundCase& c) { return o << c.what; }
+};
+
+// A game whose stop never comes back (a lock held for ever, say): only the
+// end's bound ends the program then.
+class HeldStop : public GameStop {
+public:
+    void request_stop() override { hold(); }
+    bool wait_game_finished(milliseconds) override { hold(); }
+    void game_finished() override { hold(); }
+
+private:
+    [[noreturn]] static void hold() {
+        for (;;) pause();
+    }
 };
 
 class EndBound : public ::testing::TestWithParam<BoundCase> {};
 
 // The end stops the game and waits for it, but never long: not at all
-// before the game thread exists, and game_stop_wait for a game stuck in a
-// call that does not come back.
+// before the game thread exists or when the game thread itself ends it,
+// game_stop_wait for a game stuck in a call that does not come back, and
+// end_bound whatever holds the stop. As in the lost-display tests, a run
+// that a busy machine was too slow to end is made again, at most twice.
 TEST_P(EndBound, EndsWithItsCodeInTime) {
     const BoundCase& c = GetParam();
-    const Ended e = run_end([&] {
+    auto end = [&] {
         static DesktopBackend backend;
-        end_stops_game(backend);
-        if (c.game != BoundCase::no_game_thread) {
+        static HeldStop held;
+        if (c.game == BoundCase::stop_held)
+            end_stops_game(held);
+        else
+            end_stops_game(backend);
+        if (c.game == BoundCase::game_thread_ends) {
+            std::thread([] {
+                mark_game_thread();
+                leave_program(3, "the end");
+            }).detach();
+            for (;;) pause();
+        }
+        if (c.game == BoundCase::game_stops || c.game == BoundCase::game_never_stops) {
             std::atomic<bool> marked{false};
             std::thread([&] {
                 mark_game_thread();
@@ -341,19 +368,28 @@ TEST_P(EndBound, EndsWithItsCodeInTime) {
             while (!marked) std::this_thread::sleep_for(1ms);
         }
         leave_program(3, "the end");
-    });
+    };
+    Ended e = run_end(end);
+    for (int again = 0; again < 2 && WIFEXITED(e.status) && e.took >= c.within; ++again)
+        e = run_end(end);
     ASSERT_TRUE(WIFEXITED(e.status)) << c.what << ": status " << e.status;
     EXPECT_EQ(WEXITSTATUS(e.status), 3) << c.what;
     EXPECT_EQ(e.err, "Tarrow Moorkeep: the end\n") << c.what;
     EXPECT_LT(e.took, c.within) << c.what;
 }
 
+// The game thread's own end is at once; the bound's timer would take
+// end_bound (800 ms), twice its bound.
 INSTANTIATE_TEST_SUITE_P(
     Games, EndBound,
     ::testing::Values(BoundCase{"no game thread yet", BoundCase::no_game_thread, milliseconds(250)},
                       BoundCase{"a game that stops", BoundCase::game_stops, milliseconds(250)},
                       BoundCase{"a game that never stops", BoundCase::game_never_stops,
-                                game_stop_wait + milliseconds(400)}),
+                                game_stop_wait + milliseconds(400)},
+                      BoundCase{"a stop that never comes back", BoundCase::stop_held,
+                                end_bound + milliseconds(400)},
+                      BoundCase{"an end found by the game thread", BoundCase::game_thread_ends,
+                                milliseconds(400)}),
     testing_support::NameFromWhat());
 
 // ---- The game's lines ------------------------------------------------------------

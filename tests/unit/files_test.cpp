@@ -527,6 +527,7 @@ TEST_F(FilesTest, SaveGoesToTheFileAnotherCopyRenamedOverTheName) {
         {"a save, at every look",                                 save, save, 1, true},
         {"a long file, at every look",                            mib,  mib,  1, true},
         {"a linked file, before the close",                       save, save, 1, false, true},
+        {"a linked file, its name removed before the close",      save, 0,    1, false, true},
     };
     // clang-format on
     Bytes their_head = pattern(180);
