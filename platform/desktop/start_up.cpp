@@ -1,6 +1,7 @@
 #include "start_up.h"
 
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -49,21 +50,47 @@ bool descriptors_free(int needed) {
 
 }  // namespace
 
-std::optional<long> descriptors_short(int needed) {
+namespace {
+
+// The descriptors open now. Reading /proc/self/fd takes one of its own;
+// with none free, each number up to the largest the system allows is
+// asked about.
+long descriptors_open() {
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        long n = 0;
+        while (const dirent* entry = ::readdir(listing))
+            if (entry->d_name[0] != '.') ++n;
+        ::closedir(listing);
+        return n - 1;
+    }
+    constexpr int largest = 1 << 20;  // the system's own ceiling, fs.nr_open
+    long n = 0;
+    for (int fd = 0; fd < largest; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::optional<DescriptorShortage> descriptors_short(int needed) {
     if (descriptors_free(needed)) return std::nullopt;
+    const long open = descriptors_open();
+    DescriptorShortage shortage{-1, open, open + needed};
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
-    // Enough for the program, well below where select() would break.
-    constexpr rlim_t enough = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return shortage;
+    // What is needed, and at least as many as a shell gives, well below
+    // where select() would break.
+    const rlim_t enough = std::max<rlim_t>(1024, static_cast<rlim_t>(shortage.needed));
     if (limit.rlim_cur < enough && limit.rlim_max > limit.rlim_cur) {
         rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max < enough ? limit.rlim_max : enough;
+        raised.rlim_cur = std::min(limit.rlim_max, enough);
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
             if (descriptors_free(needed)) return std::nullopt;
             limit = raised;
         }
     }
-    return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long>(limit.rlim_cur);
+    if (limit.rlim_cur != RLIM_INFINITY) shortage.limit = static_cast<long>(limit.rlim_cur);
+    return shortage;
 }
 
 void give_stacks_room() {
@@ -83,13 +110,20 @@ void give_stacks_room() {
     ::pthread_attr_destroy(&attr);
 }
 
-const char* take_display(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-display") == 0) {
-            ::setenv("DISPLAY", argv[i + 1], 1);
+ChosenDisplay take_display(int argc, char** argv) {
+    const char* named = nullptr;
+    bool name_missing = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool display = std::strcmp(argv[i], "-display") == 0;
+        if (!display && std::strcmp(argv[i], "-geometry") != 0) continue;
+        if (++i == argc) {
+            name_missing = display;
             break;
         }
-    return std::getenv("DISPLAY");
+        if (display) named = argv[i];
+    }
+    if (named && *named) ::setenv("DISPLAY", named, 1);
+    return {std::getenv("DISPLAY"), name_missing};
 }
 
 namespace {
