@@ -47,6 +47,15 @@ void require_descriptors() {
                         std::to_string(shortage->open) + " open at its start)");
 }
 
+// Under a memory limit too low for the renderer and the threads, the
+// libraries would crash or lose the server's connection: named as it is.
+void require_memory() {
+    if (const auto shortage = platform::desktop::memory_short())
+        refuse_to_start("too little memory: the limit of " + std::string(shortage->name) + " is " +
+                        std::to_string(shortage->limit_kib) + " KiB, the game needs " +
+                        std::to_string(shortage->needed_kib) + " KiB");
+}
+
 // Sounds and the save file live beside the program: its folder becomes the
 // current folder, or the program does not start.
 void enter_program_folder(const char* argv0) {
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
     platform::ignore_write_signals();
     platform::desktop::give_stacks_room();
     require_descriptors();
+    require_memory();
     enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();
     platform::desktop::install_x_handlers();

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -108,6 +109,58 @@ void give_stacks_room() {
         ::pthread_attr_setstacksize(&attr, room) == 0)
         ::pthread_setattr_default_np(&attr);
     ::pthread_attr_destroy(&attr);
+}
+
+int renderer_threads() {
+    constexpr int most = 32;  // LP_MAX_THREADS
+    if (const char* set = std::getenv("LP_NUM_THREADS"); set && *set) {
+        char* end = nullptr;
+        const long n = std::strtol(set, &end, 0);
+        if (*end == '\0' && n >= 0) return static_cast<int>(std::min<long>(n, most));
+    }
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int n = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    return std::clamp(n > 0 ? n : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1, most);
+}
+
+MemoryNeed memory_needed(int threads) {
+    // The least that played (title, a new game, a close) was 372 MiB of
+    // address space with no renderer thread, 452 with one, 724 with 4,
+    // 1290 with 8 and 2507 with 16; of data 55 MiB with one, 172 with 8
+    // and 300 with 16. These leave a fifth or more above each.
+    constexpr long mib = 1024;
+    return {(448 + 160 * long{threads}) * mib, (64 + 20 * long{threads}) * mib};
+}
+
+namespace {
+
+// Raises the soft `resource` to `need_kib` as far as the hard limit
+// allows; false when it stays below.
+bool limit_reaches(int resource, long need_kib, long* limit_kib) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0) return true;
+    const rlim_t need = static_cast<rlim_t>(need_kib) * 1024;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need) return true;
+    if (limit.rlim_max > limit.rlim_cur) {
+        rlimit raised = limit;
+        raised.rlim_cur = std::min(limit.rlim_max, need);
+        if (::setrlimit(resource, &raised) == 0) limit = raised;
+        if (limit.rlim_cur >= need) return true;
+    }
+    *limit_kib = static_cast<long>(limit.rlim_cur / 1024);
+    return false;
+}
+
+}  // namespace
+
+std::optional<MemoryShortage> memory_short(MemoryNeed need) {
+    long limit = 0;
+    if (!limit_reaches(RLIMIT_AS, need.address_space_kib, &limit))
+        return MemoryShortage{"virtual memory (ulimit -v)", limit, need.address_space_kib};
+    if (!limit_reaches(RLIMIT_DATA, need.data_kib, &limit))
+        return MemoryShortage{"the data segment (ulimit -d)", limit, need.data_kib};
+    return std::nullopt;
 }
 
 ChosenDisplay take_display(int argc, char** argv) {

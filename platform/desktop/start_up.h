@@ -43,6 +43,36 @@ std::optional<DescriptorShortage> descriptors_short(int needed = descriptors_nee
 // get 8 MiB. Before the first thread.
 void give_stacks_room();
 
+// The renderer's threads: LP_NUM_THREADS when it is set to a number, else
+// one for each core the program may run on; Mesa's software renderer
+// starts at most 32.
+int renderer_threads();
+
+// The address space (RLIMIT_AS, ulimit -v) and the data (RLIMIT_DATA,
+// ulimit -d) the program needs, in KiB, with `threads` renderer threads.
+// Measured on Mesa's software renderer under Xvfb (README, "When the
+// machine misbehaves"): each renderer thread comes with a second thread,
+// each of the two has its 8 MiB stack, and glibc's malloc reserves an
+// arena of address space for each.
+struct MemoryNeed {
+    long address_space_kib;
+    long data_kib;
+};
+MemoryNeed memory_needed(int threads);
+
+// A memory limit below what the program needs: its name as the shell
+// names it ("virtual memory (ulimit -v)"), the soft limit and the need.
+struct MemoryShortage {
+    const char* name;
+    long limit_kib;
+    long needed_kib;
+};
+
+// When a soft RLIMIT_AS or RLIMIT_DATA is below `need`, it is raised to
+// the need, as far as the hard limit allows; the first still below, or
+// nothing.
+std::optional<MemoryShortage> memory_short(MemoryNeed need = memory_needed(renderer_threads()));
+
 // The display the program shows on, chosen as glutInit chooses it: the
 // name after the last -display on the command line (-geometry takes the
 // word after it as its own), else $DISPLAY, also for an empty name. A
