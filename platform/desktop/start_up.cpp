@@ -126,9 +126,10 @@ int renderer_threads() {
 
 MemoryNeed memory_needed(int threads) {
     // The least that played (title, a new game, a close) was 372 MiB of
-    // address space with no renderer thread, 452 with one, 724 with 4,
-    // 1290 with 8 and 2507 with 16; of data 55 MiB with one, 172 with 8
-    // and 300 with 16. These leave a fifth or more above each.
+    // address space with no renderer thread, 452 with one, 619 with 2, 724
+    // with 4, 1290 with 8, 2507 with 16 and 4714 with 32; of data 55 MiB
+    // with one, 172 with 8 and 300 with 16. These leave a fifth or more
+    // above each.
     constexpr long mib = 1024;
     return {(448 + 160 * long{threads}) * mib, (64 + 20 * long{threads}) * mib};
 }
