@@ -39,10 +39,21 @@ __attribute__((section(".preinit_array"),
 // Too few descriptors for the program's files and connections would show
 // as a failure somewhere else (no folder, no display): named as it is.
 void require_descriptors() {
-    if (const auto limit = platform::desktop::descriptors_short())
+    if (const auto shortage = platform::desktop::descriptors_short())
         refuse_to_start("too few file descriptors: the limit of open files (ulimit -n) is " +
-                        std::to_string(*limit) + ", the game needs " +
-                        std::to_string(platform::desktop::descriptors_needed));
+                        std::to_string(shortage->limit) + ", the game needs " +
+                        std::to_string(shortage->needed) + " (" +
+                        std::to_string(platform::desktop::descriptors_needed) + " more than the " +
+                        std::to_string(shortage->open) + " open at its start)");
+}
+
+// Under a memory limit too low for the renderer and the threads, the
+// libraries would crash or lose the server's connection: named as it is.
+void require_memory() {
+    if (const auto shortage = platform::desktop::memory_short())
+        refuse_to_start("too little memory: the limit of " + std::string(shortage->name) + " is " +
+                        std::to_string(shortage->limit_kib) + " KiB, the game needs " +
+                        std::to_string(shortage->needed_kib) + " KiB");
 }
 
 // Sounds and the save file live beside the program: its folder becomes the
@@ -64,7 +75,8 @@ void enter_program_folder(const char* argv0) {
 // The connection is kept until the window has its own: an X server with no
 // client left resets, and would refuse the window for a moment.
 Display* require_display(int argc, char** argv) {
-    const char* name = platform::desktop::take_display(argc, argv);
+    const auto [name, name_missing] = platform::desktop::take_display(argc, argv);
+    if (name_missing) refuse_to_start("-display is not followed by the name of a display");
     if (!name || !*name) refuse_to_start("DISPLAY is not set");
     Display* display = platform::desktop::open_display_within(name);
     if (!display) refuse_to_start(std::string("cannot open the display \"") + name + "\"");
@@ -81,6 +93,7 @@ int main(int argc, char** argv) {
     platform::ignore_write_signals();
     platform::desktop::give_stacks_room();
     require_descriptors();
+    require_memory();
     enter_program_folder(argc > 0 ? argv[0] : nullptr);
     XInitThreads();
     platform::desktop::install_x_handlers();

@@ -1,9 +1,11 @@
 #include "start_up.h"
 
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -49,21 +51,47 @@ bool descriptors_free(int needed) {
 
 }  // namespace
 
-std::optional<long> descriptors_short(int needed) {
+namespace {
+
+// The descriptors open now. Reading /proc/self/fd takes one of its own;
+// with none free, each number up to the largest the system allows is
+// asked about.
+long descriptors_open() {
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        long n = 0;
+        while (const dirent* entry = ::readdir(listing))
+            if (entry->d_name[0] != '.') ++n;
+        ::closedir(listing);
+        return n - 1;
+    }
+    constexpr int largest = 1 << 20;  // the system's own ceiling, fs.nr_open
+    long n = 0;
+    for (int fd = 0; fd < largest; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::optional<DescriptorShortage> descriptors_short(int needed) {
     if (descriptors_free(needed)) return std::nullopt;
+    const long open = descriptors_open();
+    DescriptorShortage shortage{-1, open, open + needed};
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
-    // Enough for the program, well below where select() would break.
-    constexpr rlim_t enough = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return shortage;
+    // What is needed, and at least as many as a shell gives, well below
+    // where select() would break.
+    const rlim_t enough = std::max<rlim_t>(1024, static_cast<rlim_t>(shortage.needed));
     if (limit.rlim_cur < enough && limit.rlim_max > limit.rlim_cur) {
         rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max < enough ? limit.rlim_max : enough;
+        raised.rlim_cur = std::min(limit.rlim_max, enough);
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
             if (descriptors_free(needed)) return std::nullopt;
             limit = raised;
         }
     }
-    return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long>(limit.rlim_cur);
+    if (limit.rlim_cur != RLIM_INFINITY) shortage.limit = static_cast<long>(limit.rlim_cur);
+    return shortage;
 }
 
 void give_stacks_room() {
@@ -83,13 +111,73 @@ void give_stacks_room() {
     ::pthread_attr_destroy(&attr);
 }
 
-const char* take_display(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-display") == 0) {
-            ::setenv("DISPLAY", argv[i + 1], 1);
+int renderer_threads() {
+    constexpr int most = 32;  // LP_MAX_THREADS
+    if (const char* set = std::getenv("LP_NUM_THREADS"); set && *set) {
+        char* end = nullptr;
+        const long n = std::strtol(set, &end, 0);
+        if (*end == '\0' && n >= 0) return static_cast<int>(std::min<long>(n, most));
+    }
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int n = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    return std::clamp(n > 0 ? n : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1, most);
+}
+
+MemoryNeed memory_needed(int threads) {
+    // The least that played (title, a new game, a close) was 372 MiB of
+    // address space with no renderer thread, 452 with one, 619 with 2, 724
+    // with 4, 1290 with 8, 2507 with 16 and 4714 with 32; of data 55 MiB
+    // with one, 172 with 8 and 300 with 16. These leave a fifth or more
+    // above each.
+    constexpr long mib = 1024;
+    return {(448 + 160 * long{threads}) * mib, (64 + 20 * long{threads}) * mib};
+}
+
+namespace {
+
+// Raises the soft `resource` to `need_kib` as far as the hard limit
+// allows; false when it stays below.
+bool limit_reaches(int resource, long need_kib, long* limit_kib) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0) return true;
+    const rlim_t need = static_cast<rlim_t>(need_kib) * 1024;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need) return true;
+    if (limit.rlim_max > limit.rlim_cur) {
+        rlimit raised = limit;
+        raised.rlim_cur = std::min(limit.rlim_max, need);
+        if (::setrlimit(resource, &raised) == 0) limit = raised;
+        if (limit.rlim_cur >= need) return true;
+    }
+    *limit_kib = static_cast<long>(limit.rlim_cur / 1024);
+    return false;
+}
+
+}  // namespace
+
+std::optional<MemoryShortage> memory_short(MemoryNeed need) {
+    long limit = 0;
+    if (!limit_reaches(RLIMIT_AS, need.address_space_kib, &limit))
+        return MemoryShortage{"virtual memory (ulimit -v)", limit, need.address_space_kib};
+    if (!limit_reaches(RLIMIT_DATA, need.data_kib, &limit))
+        return MemoryShortage{"the data segment (ulimit -d)", limit, need.data_kib};
+    return std::nullopt;
+}
+
+ChosenDisplay take_display(int argc, char** argv) {
+    const char* named = nullptr;
+    bool name_missing = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool display = std::strcmp(argv[i], "-display") == 0;
+        if (!display && std::strcmp(argv[i], "-geometry") != 0) continue;
+        if (++i == argc) {
+            name_missing = display;
             break;
         }
-    return std::getenv("DISPLAY");
+        if (display) named = argv[i];
+    }
+    if (named && *named) ::setenv("DISPLAY", named, 1);
+    return {std::getenv("DISPLAY"), name_missing};
 }
 
 namespace {

@@ -138,12 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"above 8 MiB already", 16384 * kib, 16384 * kib, 16384 * kib}),
     testing_support::NameFromWhat());
 
-// The limit of open files as the launcher set it: too low is named (with
-// the limit), a soft limit below the hard one is raised instead.
+// The limit of open files as the launcher set it, with `inherited`
+// descriptors open above 0-2: too low is named with the limit the game
+// needs, a soft limit below the hard one is raised instead.
 struct LimitCase {
     const char* what;
     rlim_t soft, hard;
+    int inherited;
     long short_at;  // the limit told, or 0: enough
+    long needed;    // the limit the game is told to need
     friend std::ostream& operator<<(std::ostream& o, const LimitCase& c) { return o << c.what; }
 };
 
@@ -153,31 +156,41 @@ TEST_P(OpenFileLimit, IsNamedWhenTooLow) {
     const LimitCase& c = GetParam();
     const auto status = testing_support::status_of_child([&] {
         ::close_range(3, ~0U, 0);
+        for (int i = 0; i < c.inherited; ++i)
+            if (::fcntl(STDIN_FILENO, F_DUPFD, 3) < 0) return 10;
         const rlimit limit{c.soft, c.hard};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
         const auto got = descriptors_short();
-        if (got.value_or(0) != c.short_at) return 11;
+        if (!got) return c.short_at == 0 ? 0 : 11;
+        if (got->limit != c.short_at) return 11;
+        if (got->needed != c.needed || got->open != 3 + c.inherited) return 12;
         return 0;
     });
     ASSERT_TRUE(status);
     ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << "11: not the limit expected";
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "11: not the limit expected; 12: not the need expected";
 }
 
+// With 0-2 open, 35 leaves the 32 free that the game needs.
 INSTANTIATE_TEST_SUITE_P(Limits, OpenFileLimit,
-                         ::testing::Values(LimitCase{"ulimit -n 4", 4, 4, 4},
-                                           LimitCase{"just short", 34, 34, 34},
-                                           LimitCase{"just enough", 35, 35, 0},
-                                           LimitCase{"soft 4 under a hard 1024", 4, 1024, 0}),
+                         ::testing::Values(LimitCase{"ulimit -n 4", 4, 4, 0, 4, 35},
+                                           LimitCase{"just short", 34, 34, 0, 34, 35},
+                                           LimitCase{"just enough", 35, 35, 0, 0, 0},
+                                           LimitCase{"soft 4 under a hard 1024", 4, 1024, 0, 0, 0},
+                                           LimitCase{"1000 inherited under soft 1024 and hard 4096",
+                                                     1024, 4096, 1000, 0, 0},
+                                           LimitCase{"1000 inherited under 1024", 1024, 1024, 1000,
+                                                     1024, 1035}),
                          testing_support::NameFromWhat());
 
 // The display named on the command line becomes DISPLAY for everything
-// the program connects and starts.
+// the program connects and starts: the one glutInit takes for the window.
 struct DisplayCase {
     const char* what;
     std::vector<const char*> args;  // after the program's name
     const char* environment;        // DISPLAY before, nullptr: unset
     const char* shown;              // what the program shows on, nullptr: none
+    bool name_missing = false;      // refused: glutInit would end the program
     friend std::ostream& operator<<(std::ostream& o, const DisplayCase& c) { return o << c.what; }
 };
 
@@ -194,14 +207,16 @@ TEST_P(DisplayTaken, IsTheOneForEveryConnection) {
     std::vector<char*> argv = {const_cast<char*>("moorkeep")};
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
-    const char* shown = take_display(static_cast<int>(argv.size() - 1), argv.data());
-    const std::string got = shown ? shown : "<none>";
+    const ChosenDisplay shown = take_display(static_cast<int>(argv.size() - 1), argv.data());
+    const std::string got = shown.name ? shown.name : "<none>";
     const char* now = std::getenv("DISPLAY");
     const std::string environment = now ? now : "<none>";
     if (old)
         ::setenv("DISPLAY", saved.c_str(), 1);
     else
         ::unsetenv("DISPLAY");
+    EXPECT_EQ(shown.name_missing, c.name_missing);
+    if (c.name_missing) return;
     const std::string want = c.shown ? c.shown : "<none>";
     EXPECT_EQ(got, want);
     EXPECT_EQ(environment, want) << "DISPLAY afterwards";
@@ -214,7 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"-display over DISPLAY", {"-display", ":7"}, ":3", ":7"},
         DisplayCase{"-display with DISPLAY unset", {"-display", ":7"}, nullptr, ":7"},
         DisplayCase{"-display among others", {"-sync", "-display", "host:7.0"}, ":3", "host:7.0"},
-        DisplayCase{"-display with no name after it", {"-display"}, ":3", ":3"},
+        DisplayCase{"two -display, the last one", {"-display", ":7", "-display", ":8"}, ":3", ":8"},
+        DisplayCase{"-display with no name after it", {"-display"}, ":3", nullptr, true},
+        DisplayCase{
+            "a last -display with no name", {"-display", ":7", "-display"}, ":3", nullptr, true},
+        DisplayCase{
+            "an empty last name leaves DISPLAY", {"-display", ":7", "-display", ""}, ":3", ":3"},
+        DisplayCase{
+            "-geometry takes the word after it", {"-geometry", "-display", ":7"}, ":3", ":3"},
         DisplayCase{"neither", {}, nullptr, nullptr}),
     testing_support::NameFromWhat());
 

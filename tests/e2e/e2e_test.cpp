@@ -626,7 +626,8 @@ Process start_with_no_reader() {
 
 struct NoDisplayCase {
     const char* what;
-    bool display_set;  // at a display without a server; else unset
+    bool display_set;    // at a display without a server; else unset
+    bool empty = false;  // set, to nothing
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.what; }
@@ -648,7 +649,9 @@ protected:
 // the sound output is opened and before freeglut says anything.
 TEST_P(WithoutADisplay, SaysSoInOneLineOfItsOwnAndEndsWithCodeOne) {
     const std::string display = GetParam().display_set ? display_without_a_server() : "";
-    Process p = Process::start({MOORKEEP_BINARY}, display, dir / "game.log");
+    std::vector<std::string> env;
+    if (GetParam().empty) env.push_back("DISPLAY=");
+    Process p = Process::start({MOORKEEP_BINARY}, display, dir / "game.log", -1, env);
     ASSERT_NE(p.pid, 0);
     const auto code = p.wait_exit(10s);
     if (!code) p.kill_now();
@@ -664,6 +667,7 @@ TEST_P(WithoutADisplay, SaysSoInOneLineOfItsOwnAndEndsWithCodeOne) {
 
 INSTANTIATE_TEST_SUITE_P(Start, WithoutADisplay,
                          ::testing::Values(NoDisplayCase{"DISPLAY unset", false},
+                                           NoDisplayCase{"DISPLAY empty", false, true},
                                            NoDisplayCase{"no server at DISPLAY", true}),
                          testing_support::NameFromWhat());
 

@@ -143,6 +143,13 @@ struct Launch {
     rlim_t stack_kib = 0;       // 0: as it is
     rlim_t stack_hard_kib = 0;  // 0: stack_kib
     rlim_t open_files = 0;      // 0: as it is
+
+    rlim_t open_files_hard = 0;         // 0: open_files
+    int inherited = 0;                  // descriptors on /dev/null left open above 2
+    rlim_t address_space_kib = 0;       // RLIMIT_AS; 0: as it is
+    rlim_t address_space_hard_kib = 0;  // 0: address_space_kib
+    rlim_t data_kib = 0;                // RLIMIT_DATA; 0: as it is
+    rlim_t data_hard_kib = 0;           // 0: data_kib
 };
 
 // Starts `program` as a launcher would: fork, set up, exec. Standard input
@@ -182,7 +189,13 @@ inline Process launch(const std::string& program, const Launch& how, const std::
     const bool drop = how.as_nobody && ::getuid() == 0;
     const rlimit stack{how.stack_kib * 1024,
                        (how.stack_hard_kib ? how.stack_hard_kib : how.stack_kib) * 1024};
-    const rlimit files{how.open_files, how.open_files};
+    const rlimit files{how.open_files, how.open_files_hard ? how.open_files_hard : how.open_files};
+    const auto in_kib = [](rlim_t soft, rlim_t hard) {
+        const rlim_t top = hard ? hard : soft;
+        return rlimit{soft * 1024, top == RLIM_INFINITY ? RLIM_INFINITY : top * 1024};
+    };
+    const rlimit address_space = in_kib(how.address_space_kib, how.address_space_hard_kib);
+    const rlimit data = in_kib(how.data_kib, how.data_hard_kib);
     const rlimit threads{static_cast<rlim_t>(how.nproc), static_cast<rlim_t>(how.nproc)};
     Process p;
     p.pid = ::fork();
@@ -191,6 +204,8 @@ inline Process launch(const std::string& program, const Launch& how, const std::
         ::dup2(out, 1);
         ::dup2(how.stderr_fd >= 0 ? how.stderr_fd : out, 2);
         ::close_range(3, ~0U, 0);
+        for (int i = 0; i < how.inherited; ++i)
+            if (::fcntl(0, F_DUPFD, 3) < 0) ::_exit(125);
         for (const int fd : how.closed) ::close(fd);
         if (how.ignore_sigchld) ::signal(SIGCHLD, SIG_IGN);
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -198,6 +213,8 @@ inline Process launch(const std::string& program, const Launch& how, const std::
         if (how.stack_kib && ::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(125);
         if (how.open_files && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(125);
         if (how.nproc >= 0 && ::setrlimit(RLIMIT_NPROC, &threads) != 0) ::_exit(125);
+        if (how.address_space_kib && ::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(125);
+        if (how.data_kib && ::setrlimit(RLIMIT_DATA, &data) != 0) ::_exit(125);
         ::execve(argv[0], argv.data(), env.data());
         ::_exit(127);
     }

@@ -38,6 +38,16 @@ Launch stack_of(rlim_t kib, rlim_t hard_kib = 0) {
     Launch l; l.stack_kib = kib; l.stack_hard_kib = hard_kib; return l;
 }
 Launch open_files_at_most(rlim_t n) { Launch l; l.open_files = n; return l; }
+Launch open_files_of(rlim_t soft, rlim_t hard, int inherited) {
+    Launch l; l.open_files = soft; l.open_files_hard = hard; l.inherited = inherited; return l;
+}
+Launch address_space_of(rlim_t kib, rlim_t hard_kib = 0) {
+    Launch l; l.address_space_kib = kib; l.address_space_hard_kib = hard_kib; return l;
+}
+Launch data_of(rlim_t kib, rlim_t hard_kib = 0) {
+    Launch l; l.data_kib = kib; l.data_hard_kib = hard_kib; return l;
+}
+Launch with_args(std::vector<std::string> args) { Launch l; l.args = std::move(args); return l; }
 Launch sigchld_ignored() { Launch l; l.ignore_sigchld = true; return l; }
 Launch unsetting(const std::string& name) { Launch l; l.unset = {name}; return l; }
 // -display and the game's X server (filled in by the test); no DISPLAY of it.
@@ -45,6 +55,32 @@ Launch display_flag() {
     Launch l; l.args = {"-display", ""}; l.display_in_environment = false; return l;
 }
 // clang-format on
+
+// A display number from `from` on with neither a server's socket nor its
+// lock file.
+int free_display_number(int from = 6000 + static_cast<int>(::getpid() % 1000)) {
+    for (int n = from;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return n;
+}
+
+// A launch whose "" arguments are the game's display, and "?" ones a
+// display with no server.
+Launch filled_in(Launch how, const std::string& display) {
+    for (auto& a : how.args)
+        if (a.empty())
+            a = display;
+        else if (a == "?")
+            a = ":" + std::to_string(free_display_number());
+    return how;
+}
+
+// The figure in "... the game needs N ...", or 0.
+long figure_in(const std::string& said) {
+    const std::size_t at = said.find("needs ");
+    return at == std::string::npos ? 0 : std::atol(said.c_str() + at + 6);
+}
 
 // A machine with no sound output (ALSA sent to a card that is not
 // there): the game writes its line about it to standard error early on.
@@ -111,10 +147,13 @@ class PlaysAsLaunched : public Started, public ::testing::WithParamInterface<Pla
 // The title, a game picture after "1", and a window close ends with 0. A
 // closed standard error used to be taken by the display check's
 // connection, and the "no sound output" line went into it: the game hung
-// before the title. A 64 KiB stack overflowed on a 64 KB temporary.
+// before the title. A 64 KiB stack overflowed on a 64 KB temporary. A
+// soft limit of 1024 open files was never raised, and the first -display
+// was checked while the window went to the last. A soft memory limit below
+// the game's need under a hard one above is raised.
 TEST_P(PlaysAsLaunched, ShowsTheGameAndEndsWithCodeZero) {
     const PlayCase& c = GetParam();
-    launch_game(silent(c.how));
+    launch_game(silent(filled_in(c.how, display)));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(wait_for_title()) << "the title screen never showed, " << code_and_log();
     start_new_game();
@@ -125,13 +164,69 @@ TEST_P(PlaysAsLaunched, ShowsTheGameAndEndsWithCodeZero) {
     EXPECT_EQ(*code, 0) << c.what << "\n" << log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Launchers, PlaysAsLaunched,
-                         ::testing::Values(PlayCase{"standard error closed", closing({2})},
-                                           PlayCase{"standard output and error closed",
-                                                    closing({1, 2})},
-                                           PlayCase{"all three closed", closing({0, 1, 2})},
-                                           PlayCase{"a stack of 64 KiB", stack_of(64)}),
-                         testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, PlaysAsLaunched,
+    ::testing::Values(
+        PlayCase{"standard error closed", closing({2})},
+        PlayCase{"standard output and error closed", closing({1, 2})},
+        PlayCase{"all three closed", closing({0, 1, 2})},
+        PlayCase{"a stack of 64 KiB", stack_of(64)},
+        PlayCase{"1000 descriptors under soft 1024, hard 4096", open_files_of(1024, 4096, 1000)},
+        PlayCase{"two -display, the last the game's", with_args({"-display", "?", "-display", ""})},
+        PlayCase{"ulimit -Sv 102400 under an unlimited hard",
+                 address_space_of(102400, RLIM_INFINITY)},
+        PlayCase{"ulimit -Sd 10240 under an unlimited hard", data_of(10240, RLIM_INFINITY)}),
+    testing_support::NameFromWhat());
+
+// ---- The figure a refusal names -------------------------------------------------------
+
+struct FigureCase {
+    const char* what;
+    Launch refused;
+    Launch (*at)(rlim_t figure);  // a launch with the limit at the figure
+    friend std::ostream& operator<<(std::ostream& o, const FigureCase& c) { return o << c.what; }
+};
+
+class PlaysAtTheFigure : public Started, public ::testing::WithParamInterface<FigureCase> {};
+
+// A limit set to what the refusal says the game needs plays: the title, a
+// new game, and a close ends it with 0. The descriptor line once named a
+// figure that was still refused; under the memory limits the game crashed.
+TEST_P(PlaysAtTheFigure, ALimitAtTheFigurePlays) {
+    const FigureCase& c = GetParam();
+    Process refused = launch(MOORKEEP_BINARY, silent(c.refused), display, dir / "refused.log");
+    ASSERT_NE(refused.pid, 0);
+    const auto refused_code = refused.wait_exit(10s);
+    refused.kill_now();
+    std::ifstream in(dir / "refused.log");
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(refused_code, std::optional<int>(1)) << said;
+    const long figure = figure_in(said);
+    ASSERT_GT(figure, 0) << said;
+    RecordProperty("figure", static_cast<int>(figure));
+
+    launch_game(silent(c.at(static_cast<rlim_t>(figure))));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_for_title()) << "at " << figure << ": the title screen never showed, "
+                                  << code_and_log();
+    start_new_game();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(close_window());
+    const auto code = game.wait_exit(10s);
+    ASSERT_TRUE(code.has_value()) << "at " << figure << ": still running 10 s after the close\n"
+                                  << log();
+    EXPECT_EQ(*code, 0) << "at " << figure << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PlaysAtTheFigure,
+    ::testing::Values(FigureCase{"open files", open_files_at_most(33),
+                                 [](rlim_t n) { return open_files_at_most(n); }},
+                      FigureCase{"virtual memory", address_space_of(102400),
+                                 [](rlim_t kib) { return address_space_of(kib); }},
+                      FigureCase{"the data segment", data_of(10240),
+                                 [](rlim_t kib) { return data_of(kib); }}),
+    testing_support::NameFromWhat());
 
 // ---- The box as launched -----------------------------------------------------------------
 
@@ -232,14 +327,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheBoxUp,
 
 // ---- Refused in a line of its own -------------------------------------------------------
 
-// A display number with neither a server's socket nor its lock file.
-int free_display_number() {
-    for (int n = 6000 + static_cast<int>(::getpid() % 1000);; ++n)
-        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            return n;
-}
-
 // A socket where an X server's would be, which takes connections and
 // never answers (a stale forwarded display, a frozen server).
 class SilentDisplay {
@@ -331,17 +418,71 @@ TEST_F(Refused, ADisplayThatNeverAnswersWithAFullStandardError) {
     EXPECT_LT(took, 7500ms) << "5 s, and the start of a process on a busy machine";
 }
 
-// `ulimit -n 4`: the line names the descriptors, not the folder they
-// would have found, nor the display.
-TEST_F(Refused, TooFewDescriptorsSaySo) {
+struct RefusalCase {
+    const char* what;
+    Launch how;         // "?" arguments: displays with no server
+    std::string said;   // the line, up to a figure
+    std::string after;  // after the figure ("" with no figure)
+    friend std::ostream& operator<<(std::ostream& o, const RefusalCase& c) { return o << c.what; }
+};
+
+class RefusedAtTheStart : public Refused, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The line names the limit as the shell does and what the game needs, not
+// the folder the descriptors would have found, nor the display; or the
+// display glutInit would take. The memory limits used to crash (SIGABRT
+// at 325 MiB of virtual memory, SIGSEGV at 40 MiB of data), and two
+// -display options once ended with 0 and no line.
+TEST_P(RefusedAtTheStart, SaysWhyInALineAndEndsWithCodeOne) {
+    const RefusalCase& c = GetParam();
+    Launch how = c.how;
+    int number = free_display_number();
+    std::vector<std::string> displays;
+    for (auto& a : how.args)
+        if (a == "?")
+            displays.push_back(a = ":" + std::to_string(number = free_display_number(number + 1)));
     std::string said;
     std::chrono::milliseconds took{};
-    const auto code = run_to_end(open_files_at_most(4), ":0", 10s, &said, &took);
+    const auto code = run_to_end(how, ":0", 10s, &said, &took);
     ASSERT_TRUE(code.has_value()) << "still running 10 s later";
-    EXPECT_EQ(*code, 1);
-    EXPECT_EQ(said,
-              "Tarrow Moorkeep: too few file descriptors: the limit of open files (ulimit -n) is "
-              "4, the game needs 32\n");
+    EXPECT_EQ(*code, 1) << said;
+    std::string want = c.said;
+    if (!displays.empty()) want += displays.back() + "\"";
+    ASSERT_EQ(said.substr(0, want.size()), want);
+    const std::string rest = said.substr(want.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    EXPECT_EQ(digits == 0, c.after.empty()) << said;
+    EXPECT_EQ(rest.substr(digits == std::string::npos ? rest.size() : digits), c.after + "\n");
 }
+
+const std::string descriptors =
+    "Tarrow Moorkeep: too few file descriptors: the limit of open files (ulimit -n) is ";
+const std::string memory = "Tarrow Moorkeep: too little memory: the limit of ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, RefusedAtTheStart,
+    ::testing::Values(
+        RefusalCase{"ulimit -n 4", open_files_at_most(4),
+                    descriptors + "4, the game needs 35 (32 more than the 3 open at its start)",
+                    ""},
+        RefusalCase{"ulimit -n 33", open_files_at_most(33),
+                    descriptors + "33, the game needs 35 (32 more than the 3 open at its start)",
+                    ""},
+        RefusalCase{
+            "1000 descriptors under 1024", open_files_of(1024, 1024, 1000),
+            descriptors + "1024, the game needs 1035 (32 more than the 1003 open at its start)",
+            ""},
+        RefusalCase{"ulimit -v 332800", address_space_of(332800),
+                    memory + "virtual memory (ulimit -v) is 332800 KiB, the game needs ", " KiB"},
+        RefusalCase{"ulimit -Sv 332800 under a hard 409600", address_space_of(332800, 409600),
+                    memory + "virtual memory (ulimit -v) is 409600 KiB, the game needs ", " KiB"},
+        RefusalCase{"ulimit -d 40960", data_of(40960),
+                    memory + "the data segment (ulimit -d) is 40960 KiB, the game needs ", " KiB"},
+        RefusalCase{"two -display, neither with a server",
+                    with_args({"-display", "?", "-display", "?"}),
+                    "Tarrow Moorkeep: cannot open the display \"", ""},
+        RefusalCase{"-display with no name after it", with_args({"-display"}),
+                    "Tarrow Moorkeep: -display is not followed by the name of a display", ""}),
+    testing_support::NameFromWhat());
 
 }  // namespace
