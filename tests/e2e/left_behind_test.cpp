@@ -1,0 +1,100 @@
+// A test program that dies (a fault, a kill, ctest's time limit) takes
+// with it the X server and the game it started, and the next run removes
+// the folder it left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "live_game.h"
+#include "support/child.h"
+
+namespace e2e {
+namespace {
+
+// The fixture outside GoogleTest's run of it: set up, and the game started,
+// in a child that stands for a test program, or set up and taken down here
+// as the next test program's fixture.
+class Fixture : public LiveGame {
+public:
+    void TestBody() override {}
+    using LiveGame::game;
+    using LiveGame::SetUp;
+    using LiveGame::start_at_title;
+    using LiveGame::TearDown;
+    using LiveGame::xvfb;
+};
+
+// Gone: ended and taken in here, or not there at all.
+bool gone(pid_t pid) {
+    const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && !testing_support::process_runs(pid));
+}
+
+// The test program is killed outright once its game shows the title: its
+// Xvfb and its game end with it (within 10 s; a game of this many threads
+// takes well under a second to go even on a busy machine, and without the
+// parent-death signal they would run on for good), and the next fixture
+// removes its folder.
+TEST(KilledTestProgram, TakesItsXServerAndGameAlongAndTheNextRunRemovesItsFolder) {
+    // The orphaned Xvfb and game come to this process, so their ends are seen.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t parent = getpid();
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        testing_support::die_with(parent);
+        ::close(ready[0]);
+        Fixture f;
+        f.SetUp();
+        if (!::testing::Test::HasFatalFailure()) f.start_at_title();
+        if (::testing::Test::HasFatalFailure()) ::_exit(1);
+        const pid_t pids[2] = {f.xvfb.pid, f.game.pid};
+        (void)!::write(ready[1], pids, sizeof pids);
+        ::pause();
+        ::_exit(2);
+    }
+    ::close(ready[1]);
+    pid_t pids[2] = {0, 0};
+    pollfd p{ready[0], POLLIN, 0};
+    const bool shown =
+        ::poll(&p, 1, 60000) == 1 && ::read(ready[0], pids, sizeof pids) == sizeof pids;
+    ::close(ready[0]);
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    const fs::path folder = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(program));
+    if (shown) {
+        const auto deadline = clock_type::now() + 10s;
+        while (!(gone(pids[0]) && gone(pids[1])) && clock_type::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(gone(pids[0])) << "its Xvfb still runs 10 s after it was killed";
+        EXPECT_TRUE(gone(pids[1])) << "its game still runs 10 s after it was killed";
+        EXPECT_TRUE(fs::exists(folder)) << "it left no folder";
+        Fixture next;
+        next.SetUp();
+        EXPECT_FALSE(fs::exists(folder)) << "the next fixture left " << folder;
+        next.TearDown();
+    }
+    for (const pid_t pid : pids)
+        if (pid > 0 && !gone(pid)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    std::error_code e;
+    fs::remove_all(folder, e);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(shown) << "the child's game never showed its title";
+}
+
+}  // namespace
+}  // namespace e2e
