@@ -1,6 +1,7 @@
-// A test program that dies (a fault, a kill, ctest's time limit) takes
-// with it the X server and the game it started, and the next run removes
-// the folder it left.
+// What the tests' own helpers must live through: a test program that dies
+// (a fault, a kill, ctest's time limit) takes with it the X server and the
+// game it started, and the next run removes the folder it left; an X server
+// killed under the helpers' connections leaves the test program running.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -94,6 +95,24 @@ TEST(KilledTestProgram, TakesItsXServerAndGameAlongAndTheNextRunRemovesItsFolder
     fs::remove_all(folder, e);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     ASSERT_TRUE(shown) << "the child's game never showed its title";
+}
+
+// Xlib's own end for a broken connection is exit(1), which would end the
+// whole test program, with this case and every other of the run unreported.
+TEST_F(LiveGame, HelpersLiveThroughTheirXServerKilled) {
+    DisplayHold hold(display);
+    WindowDestroyer destroyer(display, WindowDestroyer::After::creation);
+    RefusingWindowManager manager(display);
+    ASSERT_TRUE(hold.held());
+    ASSERT_TRUE(destroyer.active());
+    ASSERT_TRUE(manager.active());
+    ASSERT_EQ(::kill(xvfb.pid, SIGKILL), 0);
+    ASSERT_TRUE(xvfb.wait_exit(10s));
+    EXPECT_FALSE(manager.resize("Tarrow Moorkeep", 10, 10));
+    EXPECT_EQ(root_pixel(display, 0, 0), -1);
+    // The destroyer's thread has found the broken connection by now, and
+    // each helper closes its own on the way out.
+    std::this_thread::sleep_for(100ms);
 }
 
 }  // namespace
