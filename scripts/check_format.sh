@@ -16,7 +16,7 @@ fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
 else
-  mapfile -d '' files < <(find . \( -name 'build*' -o -name '.*' \) -prune -o \
+  mapfile -d '' files < <(find . \( -path './build*' -o -path './.?*' \) -prune -o \
                                 \( -name '*.cpp' -o -name '*.h' \) -type f -print0)
 fi
 
