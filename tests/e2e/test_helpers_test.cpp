@@ -71,16 +71,19 @@ TEST(KilledTestProgram, TakesItsXServerAndGameAlongAndTheNextRunRemovesItsFolder
     const bool shown =
         ::poll(&p, 1, 60000) == 1 && ::read(ready[0], pids, sizeof pids) == sizeof pids;
     ::close(ready[0]);
+    // Checked while it lives: once it is dead, any e2e fixture that starts
+    // meanwhile (ctest -j runs several) removes the folder.
+    const fs::path folder = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(program));
+    const bool folder_made = fs::exists(folder);
     ::kill(program, SIGKILL);
     ::waitpid(program, nullptr, 0);
-    const fs::path folder = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(program));
     if (shown) {
         const auto deadline = clock_type::now() + 10s;
         while (!(gone(pids[0]) && gone(pids[1])) && clock_type::now() < deadline)
             std::this_thread::sleep_for(10ms);
         EXPECT_TRUE(gone(pids[0])) << "its Xvfb still runs 10 s after it was killed";
         EXPECT_TRUE(gone(pids[1])) << "its game still runs 10 s after it was killed";
-        EXPECT_TRUE(fs::exists(folder)) << "it left no folder";
+        EXPECT_TRUE(folder_made) << "it made no folder " << folder;
         Fixture next;
         next.SetUp();
         EXPECT_FALSE(fs::exists(folder)) << "the next fixture left " << folder;
