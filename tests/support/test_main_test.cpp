@@ -107,4 +107,29 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     testing_support::NameFromWhat());
 
+// A test program that died left files named by its process id; the next
+// test program to start removes them, and keeps those of one that runs.
+TEST(LeftBehind, TheNextTestProgramRemovesWhatADeadOneLeft) {
+    namespace fs = std::filesystem;
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const fs::path tmp = fs::temp_directory_path();
+    const std::string of_dead = std::to_string(dead), of_mine = std::to_string(::getpid());
+    const std::vector<fs::path> gone = {tmp / ("moorkeep-box-" + of_dead),
+                                        tmp / ("moorkeep-e2e-start-" + of_dead),
+                                        tmp / ("moorkeep-al-" + of_dead + ".conf")};
+    const std::vector<fs::path> kept = {tmp / ("moorkeep-box-" + of_mine),
+                                        tmp / ("moorkeep-box-" + of_dead + "x")};
+    for (const auto& p : gone) fs::create_directories(p);
+    for (const auto& p : kept) fs::create_directories(p);
+    run_self({"--gtest_filter=No.SuchTest"});
+    for (const auto& p : gone) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    std::error_code e;
+    for (const auto& p : gone) fs::remove_all(p, e);
+    for (const auto& p : kept) fs::remove_all(p, e);
+}
+
 }  // namespace
