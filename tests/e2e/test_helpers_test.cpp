@@ -100,6 +100,24 @@ TEST(KilledTestProgram, TakesItsXServerAndGameAlongAndTheNextRunRemovesItsFolder
     ASSERT_TRUE(shown) << "the child's game never showed its title";
 }
 
+// Windows that vanish while a helper walks the top-level windows and reads
+// their titles: under Xlib's default error handler the first request about
+// a window gone ends the whole test program. Five rounds of 400 windows
+// destroyed one by one during three walks.
+TEST_F(LiveGame, HelpersLiveThroughWindowsVanishingUnderThem) {
+    const DisplayHold hold(display);  // no server reset between the rounds
+    ASSERT_TRUE(hold.held());
+    for (int round = 0; round < 5; ++round) {
+        WindowCrowd crowd(display, 400);
+        ASSERT_TRUE(crowd.made());
+        std::thread walk([this] {
+            for (int i = 0; i < 3; ++i) find_window(display, "Tarrow Moorkeep");
+        });
+        crowd.vanish();
+        walk.join();
+    }
+}
+
 // Xlib's own end for a broken connection is exit(1), which would end the
 // whole test program, with this case and every other of the run unreported.
 TEST_F(LiveGame, HelpersLiveThroughTheirXServerKilled) {

@@ -269,3 +269,26 @@ DisplayHold::DisplayHold(const std::string& display) : display_(open_display(dis
 DisplayHold::~DisplayHold() {
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
+
+WindowCrowd::WindowCrowd(const std::string& display, int count) {
+    Display* d = open_display(display);
+    if (!d) return;
+    display_ = d;
+    for (int i = 0; i < count; ++i)
+        windows_.push_back(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 8, 8, 0, 0, 0));
+    XSync(d, False);
+}
+
+void WindowCrowd::vanish() {
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return;
+    while (!windows_.empty()) {
+        XDestroyWindow(d, windows_.back());
+        XSync(d, False);
+        windows_.pop_back();
+    }
+}
+
+WindowCrowd::~WindowCrowd() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
