@@ -5,7 +5,7 @@ file(GLOB DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/deskt
 add_executable(desktop_tests ${DESKTOP_TEST_SOURCES})
 # libvorbisenc makes the tests' own sound files.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
-target_link_libraries(desktop_tests PRIVATE platform_desktop PkgConfig::VORBISENC GTest::gtest_main)
+target_link_libraries(desktop_tests PRIVATE platform_desktop PkgConfig::VORBISENC moorkeep_test_main)
 target_include_directories(desktop_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/fuzz)
 target_compile_definitions(desktop_tests PRIVATE
   MOORKEEP_ASSETS="${CMAKE_SOURCE_DIR}/assets"
@@ -18,7 +18,7 @@ find_program(XDOTOOL_PROGRAM xdotool REQUIRED)
 find_program(IMPORT_PROGRAM import REQUIRED)
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp)
 add_executable(e2e_tests ${E2E_TEST_SOURCES})
-target_link_libraries(e2e_tests PRIVATE game X11::X11 GTest::gtest_main)
+target_link_libraries(e2e_tests PRIVATE game X11::X11 moorkeep_test_main)
 target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/game)
 # A sound output slow to open, preloaded into the program by the tests of
 # its end.

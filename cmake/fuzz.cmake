@@ -15,7 +15,7 @@ if(MOORKEEP_TESTS)
   foreach(lib IN ITEMS game game_asan)
     string(REPLACE "game" "fuzz_regress" name ${lib})
     add_executable(${name}_tests ${FUZZ_REGRESS_SOURCES} ${FUZZ_BODY_SOURCES})
-    target_link_libraries(${name}_tests PRIVATE ${lib} PkgConfig::VORBISFILE GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${lib} PkgConfig::VORBISFILE moorkeep_test_main)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/fuzz
                                ${CMAKE_SOURCE_DIR}/platform/desktop)
     target_compile_definitions(${name}_tests PRIVATE

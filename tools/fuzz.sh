@@ -12,6 +12,7 @@
 #
 #   tools/fuzz.sh [seconds per target] [target ...]
 #   targets: save_file_load number_text pen_path sound_file_decode (default: all)
+# CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs (one per core otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(save_file_load number_text pen_path sound_file_decode)
 
 out=$PWD/build-fuzz  # absolute: the save-file target works in a folder of its own
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # -O1 -g with the asserts on; no window, sound output, tests or benchmarks.
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DCMAKE_BUILD_TYPE= \

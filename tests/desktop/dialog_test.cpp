@@ -360,9 +360,11 @@ TEST_P(KilledWithTheBoxOpen, ClosesTheBox) {
     const fs::path pid_file = dir / "box.pid";
     write_program("echo $$ > '" + pid_file.string() + ".new'\nmv '" + pid_file.string() +
                   ".new' '" + pid_file.string() + "'\nexec sleep 60");
+    const pid_t parent = getpid();
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
+        testing_support::die_with(parent);
         run_question({this->program.string()});
         _exit(0);
     }

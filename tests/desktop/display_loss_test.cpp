@@ -169,9 +169,11 @@ TEST_P(GameThreadFindsTheLoss, EndsTheProgramAtOnceWithCodeOne) {
     int ready[2], output[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(output), 0);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        testing_support::die_with(parent);
         close(ready[0]);
         close(output[0]);
         dup2(output[1], STDERR_FILENO);
@@ -286,8 +288,10 @@ Ended run_end(Body&& body) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return out;
     const auto started = clock_type::now();
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        testing_support::die_with(parent);
         dup2(err[1], STDERR_FILENO);
         body();
         _exit(99);  // the end came back

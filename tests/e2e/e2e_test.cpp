@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -604,11 +603,7 @@ Process start_with_no_reader() {
     int ends[2];
     if (::pipe(ends) != 0) return {};
     ::close(ends[0]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
@@ -618,8 +613,11 @@ Process start_with_no_reader() {
     std::string program = MOORKEEP_BINARY;
     char* args[] = {program.data(), nullptr};
     Process p;
-    if (posix_spawn(&p.pid, args[0], &actions, nullptr, args, env.data()) != 0) p.pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    if (null >= 0)
+        p.pid = start_dying_with_test(args[0], args, env.data(), [&] {
+            return ::dup2(null, 0) == 0 && ::dup2(ends[1], 1) == 1 && ::dup2(ends[1], 2) == 2;
+        });
+    if (null >= 0) ::close(null);
     ::close(ends[1]);
     return p;
 }
@@ -728,13 +726,11 @@ TEST_F(LiveGame, ProgramDeeperThanPathMaxKeepsItsSaveBesideIt) {
         ::close(to);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "game.log").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addfchdir_np(&actions, start);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open((dir / "game.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(out, 0);
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
@@ -744,9 +740,13 @@ TEST_F(LiveGame, ProgramDeeperThanPathMaxKeepsItsSaveBesideIt) {
     env.push_back(nullptr);
     std::string path = deep.name + "/" + deep.name + "/moorkeep";
     char* args[] = {path.data(), nullptr};
-    const int spawned = posix_spawn(&game.pid, args[0], &actions, nullptr, args, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+    game.pid = start_dying_with_test(args[0], args, env.data(), [&] {
+        return ::dup2(null, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(out, 2) == 2 &&
+               ::fchdir(start) == 0;
+    });
+    ::close(null);
+    ::close(out);
+    ASSERT_NE(game.pid, 0) << std::strerror(errno);
 
     bool met = false;
     const platform::Pixels title = title_reference();

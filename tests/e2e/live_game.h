@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +29,9 @@
 #include "harness.h"
 #include "platform.h"
 #include "runtime.h"
+#include "support/child.h"
 #include "support/full_pipe.h"
+#include "support/left_behind.h"
 #include "x11_window.h"
 
 extern char** environ;
@@ -55,21 +57,49 @@ constexpr std::chrono::milliseconds lost_display_end{1200};
 
 // ---- Processes ---------------------------------------------------------------
 
+// Forks a child that dies with this test program (testing_support::die_with),
+// runs `setup` in it (async-signal-safe calls only; false ends the child
+// with 125) and executes `path`; 127 when that fails. The pid, or 0.
+template <class Setup>
+pid_t start_dying_with_test(const char* path, char* const argv[], char* const env[],
+                            Setup&& setup) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        testing_support::die_with(parent);
+        if (!setup()) ::_exit(125);
+        // Again: a change of user in `setup` clears it.
+        testing_support::die_with(parent);
+        ::execve(path, argv, env);
+        ::_exit(127);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+// The file that PATH leads `name` to, as the shell would find it ("" for
+// none); a name with a '/' is itself.
+inline std::string program_path(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string file = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(file.c_str(), X_OK) == 0) return file;
+    }
+    return "";
+}
+
 struct Process {
     pid_t pid = 0;
     std::optional<int> exit_code;  // once it has ended
 
     // `env`: "NAME=value" entries set for the process on top of this one's.
+    // Standard input is /dev/null, standard output and error go to
+    // `output`, and `fd3` (when given) is its descriptor 3. It dies with
+    // this test program.
     static Process start(const std::vector<std::string>& argv, const std::string& display,
                          const fs::path& output, int fd3 = -1,
                          const std::vector<std::string>& env = {}) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
         std::vector<std::string> env_strings;
         std::vector<std::string> set = env;
         if (!display.empty()) set.push_back("DISPLAY=" + display);
@@ -88,9 +118,17 @@ struct Process {
         for (auto& s : argv_copy) args.push_back(s.data());
         args.push_back(nullptr);
         Process p;
-        if (posix_spawnp(&p.pid, args[0], &actions, nullptr, args.data(), env_list.data()) != 0)
-            p.pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        const std::string path = argv.empty() ? "" : program_path(argv[0]);
+        if (path.empty()) return p;
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (null >= 0 && out >= 0)
+            p.pid = start_dying_with_test(path.c_str(), args.data(), env_list.data(), [&] {
+                return ::dup2(null, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(out, 2) == 2 &&
+                       (fd3 < 0 || ::dup2(fd3, 3) == 3);
+            });
+        if (null >= 0) ::close(null);
+        if (out >= 0) ::close(out);
         return p;
     }
 
@@ -155,7 +193,8 @@ struct Launch {
 // Starts `program` as a launcher would: fork, set up, exec. Standard input
 // is /dev/null, standard output and error go to `log` (those not closed),
 // and no other descriptor of this test reaches it. Everything is made
-// before the fork: the child only makes async-signal-safe calls.
+// before the fork: the child only makes async-signal-safe calls. It dies
+// with this test program.
 inline Process launch(const std::string& program, const Launch& how, const std::string& display,
                       const fs::path& log) {
     std::vector<std::string> env_strings;
@@ -198,27 +237,24 @@ inline Process launch(const std::string& program, const Launch& how, const std::
     const rlimit data = in_kib(how.data_kib, how.data_hard_kib);
     const rlimit threads{static_cast<rlim_t>(how.nproc), static_cast<rlim_t>(how.nproc)};
     Process p;
-    p.pid = ::fork();
-    if (p.pid == 0) {
+    p.pid = start_dying_with_test(argv[0], argv.data(), env.data(), [&] {
         ::dup2(null, 0);
         ::dup2(out, 1);
         ::dup2(how.stderr_fd >= 0 ? how.stderr_fd : out, 2);
         ::close_range(3, ~0U, 0);
         for (int i = 0; i < how.inherited; ++i)
-            if (::fcntl(0, F_DUPFD, 3) < 0) ::_exit(125);
+            if (::fcntl(0, F_DUPFD, 3) < 0) return false;
         for (const int fd : how.closed) ::close(fd);
         if (how.ignore_sigchld) ::signal(SIGCHLD, SIG_IGN);
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(125);
-        if (how.stack_kib && ::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(125);
-        if (how.open_files && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(125);
-        if (how.nproc >= 0 && ::setrlimit(RLIMIT_NPROC, &threads) != 0) ::_exit(125);
-        if (how.address_space_kib && ::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(125);
-        if (how.data_kib && ::setrlimit(RLIMIT_DATA, &data) != 0) ::_exit(125);
-        ::execve(argv[0], argv.data(), env.data());
-        ::_exit(127);
-    }
-    if (p.pid < 0) p.pid = 0;
+            return false;
+        if (how.stack_kib && ::setrlimit(RLIMIT_STACK, &stack) != 0) return false;
+        if (how.open_files && ::setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+        if (how.nproc >= 0 && ::setrlimit(RLIMIT_NPROC, &threads) != 0) return false;
+        if (how.address_space_kib && ::setrlimit(RLIMIT_AS, &address_space) != 0) return false;
+        if (how.data_kib && ::setrlimit(RLIMIT_DATA, &data) != 0) return false;
+        return true;
+    });
     ::close(null);
     ::close(out);
     return p;
@@ -282,6 +318,8 @@ protected:
     std::vector<std::string> game_env;  // set for the game on top of this process's
 
     void SetUp() override {
+        // The folders of test programs that died before their TearDown.
+        testing_support::remove_left_behind("moorkeep-e2e-");
         dir = fs::temp_directory_path() / ("moorkeep-e2e-" + std::to_string(getpid()));
         fs::create_directories(dir);
         start_xvfb();

@@ -6,10 +6,32 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A window may go at any moment while a helper looks at it, and the test's
+// X server may be killed under a helper's connection. Xlib's defaults end
+// the whole test program for either (an X error, or exit(1) for a broken
+// connection), so every helper's connection ignores X errors, and a broken
+// one only makes its calls fail. The error handler is the process's: one
+// for every connection here.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+int ignore_io_error(Display*) { return 0; }
+void keep_going(Display*, void*) {}
+
+Display* open_display(const std::string& name) {
+    static std::once_flag handlers;
+    std::call_once(handlers, [] {
+        XSetErrorHandler(ignore_error);
+        XSetIOErrorHandler(ignore_io_error);
+    });
+    Display* d = XOpenDisplay(name.c_str());
+    if (d) XSetIOErrorExitHandler(d, keep_going, nullptr);
+    return d;
+}
 
 // The window's title: the UTF-8 one (_NET_WM_NAME) when it has one, else
 // WM_NAME as it stands.
@@ -56,7 +78,7 @@ Window find(Display* d, const std::string& prefix, std::string* title) {
 
 FoundWindow find_window(const std::string& display, const std::string& prefix) {
     FoundWindow out;
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return out;
     if (const Window w = find(d, prefix, &out.title)) {
         XWindowAttributes a;
@@ -73,7 +95,7 @@ FoundWindow find_window(const std::string& display, const std::string& prefix) {
 }
 
 bool send_window_close(const std::string& display, const std::string& title) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return false;
     const Window found = find(d, title, nullptr);
     if (found) {
@@ -92,7 +114,7 @@ bool send_window_close(const std::string& display, const std::string& title) {
 }
 
 bool destroy_window(const std::string& display, const std::string& title) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return false;
     const Window found = find(d, title, nullptr);
     if (found) {
@@ -112,11 +134,12 @@ int note_refusal(Display*, XErrorEvent* e) {
 }  // namespace
 
 RefusingWindowManager::RefusingWindowManager(const std::string& display) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return;
     display_ = d;
     XSync(d, False);
     g_redirect_refused = false;
+    // The refusal comes as an X error: noted here, then ignored again.
     auto* previous = XSetErrorHandler(note_refusal);
     XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
     XSync(d, False);
@@ -140,7 +163,7 @@ bool RefusingWindowManager::resize(const std::string& title, int width, int heig
 }
 
 long root_pixel(const std::string& display, int x, int y) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return -1;
     long out = -1;
     if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
@@ -162,7 +185,7 @@ long root_pixel(const std::string& display, int x, int y) {
 
 WindowIds window_ids(const std::string& display, const std::string& prefix) {
     WindowIds out;
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return out;
     out.window = find(d, prefix, nullptr);
     Window parent = 0;
@@ -181,18 +204,12 @@ struct WindowDestroyer::State {
     std::thread thread;
 };
 
-namespace {
-// The destroyer's requests may name a window that has gone already.
-int ignore_error(Display*, XErrorEvent*) { return 0; }
-}  // namespace
-
 WindowDestroyer::WindowDestroyer(const std::string& display, After after) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (!d) return;
     display_ = d;
     state_ = new State;
     state_->after = after;
-    XSetErrorHandler(ignore_error);
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     state_->thread = std::thread([d, s = state_] {
@@ -227,7 +244,8 @@ WindowDestroyer::WindowDestroyer(const std::string& display, After after) {
                     ++it;
                 }
             }
-            poll(&fd, 1, due.empty() ? 20 : 0);
+            // A server that has gone ends the watch.
+            if (poll(&fd, 1, due.empty() ? 20 : 0) > 0 && (fd.revents & (POLLHUP | POLLERR))) break;
         }
     });
 }
@@ -246,8 +264,31 @@ void WindowDestroyer::set_delay_ms(int ms) {
 
 int WindowDestroyer::destroyed() const { return state_ ? state_->destroyed.load() : 0; }
 
-DisplayHold::DisplayHold(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+DisplayHold::DisplayHold(const std::string& display) : display_(open_display(display)) {}
 
 DisplayHold::~DisplayHold() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+WindowCrowd::WindowCrowd(const std::string& display, int count) {
+    Display* d = open_display(display);
+    if (!d) return;
+    display_ = d;
+    for (int i = 0; i < count; ++i)
+        windows_.push_back(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 8, 8, 0, 0, 0));
+    XSync(d, False);
+}
+
+void WindowCrowd::vanish() {
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return;
+    while (!windows_.empty()) {
+        XDestroyWindow(d, windows_.back());
+        XSync(d, False);
+        windows_.pop_back();
+    }
+}
+
+WindowCrowd::~WindowCrowd() {
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }

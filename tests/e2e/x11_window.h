@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Sends WM_DELETE_WINDOW to the top-level window whose title begins so.
 bool send_window_close(const std::string& display, const std::string& title);
@@ -86,4 +87,21 @@ public:
 
 private:
     void* display_ = nullptr;  // Display*
+};
+
+// `count` top-level windows of another client, untitled, for as long as it
+// lives: vanish() destroys them one by one, the last made first, waiting
+// for each, while a helper on another thread may be looking at them.
+class WindowCrowd {
+public:
+    WindowCrowd(const std::string& display, int count);
+    ~WindowCrowd();
+    WindowCrowd(const WindowCrowd&) = delete;
+    WindowCrowd& operator=(const WindowCrowd&) = delete;
+    bool made() const { return display_ != nullptr; }
+    void vanish();
+
+private:
+    void* display_ = nullptr;  // Display*
+    std::vector<unsigned long> windows_;
 };
