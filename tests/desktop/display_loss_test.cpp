@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -425,6 +427,86 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"a socket", LineCase::socket, true},
                       LineCase{"a pipe without a reader", LineCase::closed_pipe, false}),
     testing_support::NameFromWhat());
+
+// ---- A crash while the window is made ------------------------------------------------
+
+struct CrashCase {
+    const char* what;
+    enum { answers, silent, gone, hangs_up_later } server;
+    bool sent;  // SIGSEGV sent with kill(), else a fault
+    bool lost;  // the lost display's end, else the crash's own death
+    friend std::ostream& operator<<(std::ostream& o, const CrashCase& c) { return o << c.what; }
+};
+
+class CrashGuard : public ::testing::TestWithParam<CrashCase> {};
+
+// A child with the crash guard armed on one end of a socket pair crashes;
+// a thread here plays the X server on the other end. A guard that catches
+// its own crash again (no SA_RESETHAND) repeats it for ever: run_end kills
+// such a child at 5 s. An answer ends the wait at once, a silent server
+// after crash_verdict_wait (2 s).
+TEST_P(CrashGuard, TakesACrashForTheLostDisplayOnlyWhenTheServerHangsUp) {
+    const CrashCase& c = GetParam();
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int server_end = ends[0], client_end = ends[1];
+    if (c.server == CrashCase::gone) close(server_end);
+    std::thread server;
+    if (c.server != CrashCase::gone)
+        server = std::thread([&] {
+            std::uint8_t request[4];
+            // Nothing comes, or the child's end closes, when the guard
+            // does not ask.
+            if (read(server_end, request, sizeof request) == sizeof request) {
+                std::uint8_t reply[32] = {1};  // a reply, whatever it says
+                if (c.server == CrashCase::answers) (void)!write(server_end, reply, sizeof reply);
+                if (c.server == CrashCase::hangs_up_later) {
+                    std::this_thread::sleep_for(300ms);
+                    shutdown(server_end, SHUT_RDWR);
+                }
+            }
+            // A silent server holds the connection until the child ends.
+            while (read(server_end, request, sizeof request) > 0) {}
+        });
+    const Ended e = run_end([&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (c.server != CrashCase::gone) close(server_end);
+        lost_display_explains_crashes(client_end);
+        if (c.sent) {
+            kill(getpid(), SIGSEGV);
+        } else {
+            volatile int* volatile nowhere = nullptr;
+            *nowhere = 1;
+        }
+    });
+    close(client_end);
+    if (server.joinable()) server.join();
+    if (c.server != CrashCase::gone) close(server_end);
+
+    if (c.lost) {
+        ASSERT_TRUE(WIFEXITED(e.status)) << c.what << ": status " << e.status << "\n" << e.err;
+        EXPECT_EQ(WEXITSTATUS(e.status), 1) << c.what << "\n" << e.err;
+        EXPECT_EQ(e.err, "Tarrow Moorkeep: the connection to the X server was lost\n") << c.what;
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(e.status))
+            << c.what << ": status " << e.status << " after " << e.took.count() << " ms\n"
+            << e.err;
+        EXPECT_EQ(WTERMSIG(e.status), SIGSEGV) << c.what << " (SIGKILL: still running at 5 s)";
+        EXPECT_EQ(e.err, "") << c.what;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Servers, CrashGuard, ::testing::Values(
+    CrashCase{"a fault, the server answering", CrashCase::answers, false, false},
+    CrashCase{"SIGSEGV sent, the server answering", CrashCase::answers, true, false},
+    CrashCase{"a fault, the server silent", CrashCase::silent, false, false},
+    CrashCase{"a fault, the server gone", CrashCase::gone, false, true},
+    CrashCase{"a fault, the server hanging up 300 ms later", CrashCase::hangs_up_later, false, true}),
+    testing_support::NameFromWhat());
+// clang-format on
 
 }  // namespace
 }  // namespace platform::desktop

@@ -248,39 +248,51 @@ INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L
 struct LostCase {
     const char* what;
     bool in_game;
+    int signal;  // to the X server
+    int runs;    // each with a fresh server
     friend std::ostream& operator<<(std::ostream& o, const LostCase& c) { return o << c.what; }
 };
 
 class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCase> {};
 
-// Both the window's and the X11 listener's connections break at once. Now
-// and then a busy machine takes over a second to take the game's process
-// down (the kernel's part, after the game has called its end); such an
-// attempt is made again, while a game that does not stop takes 1.5 s
+// Both the window's and the X11 listener's connections break at once. A
+// server that shuts down (SIGTERM) first destroys the game's window, and
+// the listener sees it go while the server is still there; that run ended
+// with code 0 in about one run of eight, so it is made 12 times. Now and
+// then a busy machine takes over a second to take the game's process down
+// (the kernel's part, after the game has called its end); such a run is
+// made again, at most twice, while a game that does not stop takes 1.5 s
 // every time.
 TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     const LostCase& c = GetParam();
-    std::optional<std::chrono::milliseconds> took;
-    for (int attempt = 0; attempt < 3 && !took; ++attempt) {
-        if (attempt > 0) start_xvfb();
-        fs::remove(dir / "game.log");
-        start_at_title();
-        if (c.in_game) start_new_game();
-        if (HasFatalFailure()) return;
-        took = lose_display(lost_display_end);
+    for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1) + " of " + std::to_string(c.runs));
+        std::optional<std::chrono::milliseconds> took;
+        for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+            if (run > 0 || attempt > 0) start_xvfb();
+            fs::remove(dir / "game.log");
+            start_at_title();
+            if (c.in_game) start_new_game();
+            if (HasFatalFailure()) return;
+            took = lose_display(lost_display_end, c.signal);
+        }
+        ASSERT_TRUE(took.has_value()) << c.what << ": still running " << lost_display_end.count()
+                                      << " ms after the X server went, three times\n"
+                                      << log();
+        ASSERT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
+        ASSERT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
+        RecordProperty("ms_to_end", static_cast<int>(took->count()));
+        game = Process{};
     }
-    ASSERT_TRUE(took.has_value()) << c.what << ": still running " << lost_display_end.count()
-                                  << " ms after the X server went, three times\n"
-                                  << log();
-    EXPECT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
-    EXPECT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
-    RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
 
-INSTANTIATE_TEST_SUITE_P(When, LostDisplay,
-                         ::testing::Values(LostCase{"in the menu", false},
-                                           LostCase{"in the game", true}),
-                         testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    When, LostDisplay,
+    ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1},
+                      LostCase{"in the game", true, SIGKILL, 1},
+                      LostCase{"in the menu, the server shut down", false, SIGTERM, 12},
+                      LostCase{"in the game, the server shut down", true, SIGTERM, 4}),
+    testing_support::NameFromWhat());
 
 class GameKilledWithTheBoxOpen : public ErrorBox, public ::testing::WithParamInterface<int> {};
 
