@@ -92,10 +92,7 @@ bool server_hangs_up(int fd, long wait_ms) {
 
 extern "C" void on_crash(int signal) {
     const int fd = g_crash_probe_fd;
-    if (fd >= 0 &&
-        server_hangs_up(
-            fd,
-            std::chrono::duration_cast<std::chrono::milliseconds>(crash_verdict_wait).count())) {
+    if (fd >= 0 && server_hangs_up(fd, crash_verdict_wait.count())) {
         say_line(lost_display_line);
         ::_exit(1);
     }

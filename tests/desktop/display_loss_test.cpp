@@ -266,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, XErrors, ::testing::Values(
     XErrorCase{"GLXBadContext on our own context", {glx + 0, own_base | 0x7, glx, window, own_base, mask}, M::other},
     XErrorCase{"GLXBadCurrentWindow", {glx + 5, window, glx, window, own_base, mask}, M::other},
     XErrorCase{"an extension error when GLX is not known", {glx + 2, glx_drawable, 0, window, own_base, mask}, M::other},
+    XErrorCase{"BadValue on the window when GLX is not known", {BadValue, window, 0, window, own_base, mask}, M::other},
+    XErrorCase{"BadWindow on resource 0 before the window is known", {BadWindow, 0, glx, 0, own_base, mask}, M::other},
+    XErrorCase{"BadWindow on resource 0, the connection's ids not known", {BadWindow, 0, glx, 0, 0, 0}, M::other},
     XErrorCase{"another extension's error 2 on the drawable", {200 + 2, glx_drawable, glx, window, own_base, mask}, M::other}),
     testing_support::NameFromWhat());
 // clang-format on

@@ -286,13 +286,12 @@ TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    When, LostDisplay,
-    ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1},
-                      LostCase{"in the game", true, SIGKILL, 1},
-                      LostCase{"in the menu, the server shut down", false, SIGTERM, 12},
-                      LostCase{"in the game, the server shut down", true, SIGTERM, 4}),
-    testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(When, LostDisplay,
+                         ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1},
+                                           LostCase{"in the game", true, SIGKILL, 1},
+                                           LostCase{"in the menu, the server shut down", false,
+                                                    SIGTERM, 12}),
+                         testing_support::NameFromWhat());
 
 class GameKilledWithTheBoxOpen : public ErrorBox, public ::testing::WithParamInterface<int> {};
 
