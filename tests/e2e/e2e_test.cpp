@@ -265,14 +265,31 @@ class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCa
 // every time.
 TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     const LostCase& c = GetParam();
+    const platform::Pixels title = title_reference();
+    const auto& pal = platform::palette();
+    int lit = 0;
+    while (title[lit] == 0) ++lit;
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1) + " of " + std::to_string(c.runs));
         std::optional<std::chrono::milliseconds> took;
         for (int attempt = 0; attempt < 3 && !took; ++attempt) {
             if (run > 0 || attempt > 0) start_xvfb();
             fs::remove(dir / "game.log");
-            start_at_title();
-            if (c.in_game) start_new_game();
+            if (c.in_game) {
+                start_at_title();
+                start_new_game();
+            } else {
+                // The title's first lit pixel (quicker than whole pictures);
+                // the hold keeps those quick connections from resetting the
+                // server before the game has its own.
+                const DisplayHold hold(display);
+                ASSERT_TRUE(hold.held());
+                start_game();
+                ASSERT_TRUE(wait_for_pixel(lit % platform::screen_width,
+                                           lit / platform::screen_width, pal[title[lit]], 30s))
+                    << "the title screen never showed\n"
+                    << log();
+            }
             if (HasFatalFailure()) return;
             took = lose_display(lost_display_end, c.signal);
         }
