@@ -257,8 +257,9 @@ class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCa
 
 // Both the window's and the X11 listener's connections break at once. A
 // server that shuts down (SIGTERM) first destroys the game's window, and
-// the listener sees it go while the server is still there; that run ended
-// with code 0 in about one run of eight, so it is made 12 times. Now and
+// the listener sees it go while the server is still there: an end that
+// takes that for a closed window gives code 0 in about one run of five
+// (below), so that case is made 12 times, each with a fresh server. Now and
 // then a busy machine takes over a second to take the game's process down
 // (the kernel's part, after the game has called its end); such a run is
 // made again, at most twice, while a game that does not stop takes 1.5 s
@@ -289,6 +290,10 @@ TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
                                            lit / platform::screen_width, pal[title[lit]], 30s))
                     << "the title screen never showed\n"
                     << log();
+                // Half a second in the menu: an end that takes a shut-down
+                // server for a closed window did so in 5 of 26 runs here,
+                // in 2 of 64 at the title's first picture.
+                std::this_thread::sleep_for(500ms);
             }
             if (HasFatalFailure()) return;
             took = lose_display(lost_display_end, c.signal);
