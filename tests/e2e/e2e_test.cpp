@@ -250,6 +250,7 @@ struct LostCase {
     bool in_game;
     int signal;  // to the X server
     int runs;    // each with a fresh server
+    std::chrono::milliseconds within;
     friend std::ostream& operator<<(std::ostream& o, const LostCase& c) { return o << c.what; }
 };
 
@@ -263,7 +264,9 @@ class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCa
 // then a busy machine takes over a second to take the game's process down
 // (the kernel's part, after the game has called its end); such a run is
 // made again, at most twice, while a game that does not stop takes 1.5 s
-// every time.
+// every time. A server that shuts down may be slow to drop its clients on a
+// busy machine: the program waits for its answer up to 2 s before it takes
+// it for gone, so those runs have that much longer.
 TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     const LostCase& c = GetParam();
     const platform::Pixels title = title_reference();
@@ -296,9 +299,9 @@ TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
                 std::this_thread::sleep_for(500ms);
             }
             if (HasFatalFailure()) return;
-            took = lose_display(lost_display_end, c.signal);
+            took = lose_display(c.within, c.signal);
         }
-        ASSERT_TRUE(took.has_value()) << c.what << ": still running " << lost_display_end.count()
+        ASSERT_TRUE(took.has_value()) << c.what << ": still running " << c.within.count()
                                       << " ms after the X server went, three times\n"
                                       << log();
         ASSERT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
@@ -308,12 +311,13 @@ TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(When, LostDisplay,
-                         ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1},
-                                           LostCase{"in the game", true, SIGKILL, 1},
-                                           LostCase{"in the menu, the server shut down", false,
-                                                    SIGTERM, 12}),
-                         testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    When, LostDisplay,
+    ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1, lost_display_end},
+                      LostCase{"in the game", true, SIGKILL, 1, lost_display_end},
+                      LostCase{"in the menu, the server shut down", false, SIGTERM, 12,
+                               lost_display_end + 2s}),
+    testing_support::NameFromWhat());
 
 class GameKilledWithTheBoxOpen : public ErrorBox, public ::testing::WithParamInterface<int> {};
 
