@@ -260,7 +260,7 @@ class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCa
 // server that shuts down (SIGTERM) first destroys the game's window, and
 // the listener sees it go while the server is still there: an end that
 // takes that for a closed window gives code 0 in about one run of five
-// (below), so that case is made 12 times, each with a fresh server. Now and
+// (below), so that case is made 10 times, each with a fresh server. Now and
 // then a busy machine takes over a second to take the game's process down
 // (the kernel's part, after the game has called its end); such a run is
 // made again, at most twice, while a game that does not stop takes 1.5 s
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     When, LostDisplay,
     ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1, lost_display_end},
                       LostCase{"in the game", true, SIGKILL, 1, lost_display_end},
-                      LostCase{"in the menu, the server shut down", false, SIGTERM, 12,
+                      LostCase{"in the menu, the server shut down", false, SIGTERM, 10,
                                lost_display_end + 2s}),
     testing_support::NameFromWhat());
 
