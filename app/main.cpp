@@ -72,8 +72,10 @@ void enter_program_folder(const char* argv0) {
 
 // Without a display there is no game: the program says so in its own words
 // and ends, before the sound output is opened and before freeglut speaks.
-// The connection is kept until the window has its own: an X server with no
-// client left resets, and would refuse the window for a moment.
+// The connection stays open for the whole run as the program's own probe
+// of the server (display_loss.h); until the window has its own, it also
+// keeps an X server with no client left from resetting, which would refuse
+// the window for a moment.
 Display* require_display(int argc, char** argv) {
     const auto [name, name_missing] = platform::desktop::take_display(argc, argv);
     if (name_missing) refuse_to_start("-display is not followed by the name of a display");
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     platform::desktop::install_x_handlers();
     Display* display_check = require_display(argc, argv);
     platform::desktop::learn_glx_errors(display_check);
+    platform::desktop::keep_server_probe(display_check);
     static platform::desktop::DesktopBackend backend;
     platform::desktop::end_stops_game(backend);
     platform::desktop::lost_display_explains_crashes(ConnectionNumber(display_check));
@@ -108,7 +111,6 @@ int main(int argc, char** argv) {
     try {
         platform::desktop::open_window(backend);
         platform::desktop::library_crashes_are_crashes();
-        XCloseDisplay(display_check);
         std::thread([] {
             pthread_setname_np(pthread_self(), "game");
             platform::desktop::mark_game_thread();

@@ -99,7 +99,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
                             setup ? setup->resource_id_mask : 0u};
     if (classify_x_error(facts) == XErrorMeaning::window_gone) {
         g_window_gone = true;
-        leave_program(0);
+        leave_for_window_gone();
     }
     leave_program(1, describe_x_error(display, *error));
 }
@@ -119,7 +119,7 @@ void on_freeglut_warning(const char* format, va_list args) { say_line(formatted(
 
 void window_destroyed() {
     g_window_gone = true;
-    leave_program(0);
+    leave_for_window_gone();
 }
 
 // The end of the game from the window's side: decided on the main thread,
@@ -238,8 +238,11 @@ void on_reshape(int w, int h) {
 void on_close() { leave(); }
 
 void on_tick(int) {
+    // The thread that found the window gone ends the program once the
+    // server has said whether it is still there; nothing more is drawn.
+    if (g_window_gone.load()) return;
     WindowState& s = state();
-    if (g_window_gone.load() || s.backend->stop_requested() || s.backend->is_game_finished()) {
+    if (s.backend->stop_requested() || s.backend->is_game_finished()) {
         leave();
         return;
     }

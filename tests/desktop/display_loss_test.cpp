@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -74,11 +76,16 @@ bool read_all(int fd, std::size_t n) {
     return true;
 }
 
-// An X server on an abstract socket: every client gets a valid connection,
-// and the connection is cut at its first request.
-class VanishingServer {
+// An X server on an abstract socket: every client gets a valid connection.
+// As `hang_up_ms` says, the connection is cut at its first request (-1),
+// or the server answers what a client asks (a zero reply to each request
+// that has one) until the first GetInputFocus, then says nothing more and
+// cuts the connection that many milliseconds later (a server shutting
+// down), or answers everything (never_hangs_up).
+class StandInServer {
 public:
-    VanishingServer() {
+    static constexpr int never_hangs_up = 1 << 30;
+    explicit StandInServer(int hang_up_ms = -1) : hang_up_ms_(hang_up_ms) {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         for (int n = 4700 + getpid() % 200; listener_ >= 0 && n < 5200; ++n) {
             sockaddr_un address{};
@@ -96,7 +103,7 @@ public:
         }
         if (!display_.empty()) thread_ = std::thread([this] { serve(); });
     }
-    ~VanishingServer() {
+    ~StandInServer() {
         quit_ = true;
         if (thread_.joinable()) thread_.join();
         if (listener_ >= 0) close(listener_);
@@ -104,6 +111,43 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    // Requests with a reply that a client makes before the check: Xlib's
+    // GetProperty (its resources) and QueryExtension (BIG-REQUESTS, XKB).
+    static bool has_reply(unsigned opcode) { return opcode == 20 || opcode == 98; }
+    static constexpr unsigned get_input_focus = 43;
+
+    // Until the client closes, the server quits, or `ms` have passed.
+    void hold(int client, int ms) {
+        const auto until = clock_type::now() + std::chrono::milliseconds(ms);
+        std::uint8_t buf[256];
+        while (!quit_ && clock_type::now() < until) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 20) == 1 && read(client, buf, sizeof buf) <= 0) return;
+        }
+    }
+
+    void answer(int client) {
+        for (std::uint16_t sequence = 1; !quit_; ++sequence) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 20) == 0) {
+                --sequence;
+                continue;
+            }
+            std::uint8_t head[4];
+            if (read(client, head, sizeof head) != sizeof head) return;
+            const unsigned words = head[2] | head[3] << 8;
+            if (words == 0 || !read_all(client, (words - 1) * 4u)) return;  // no big requests
+            if (head[0] == get_input_focus && hang_up_ms_ != never_hangs_up) {
+                hold(client, hang_up_ms_);
+                return;
+            }
+            if (!has_reply(head[0]) && head[0] != get_input_focus) continue;
+            std::uint8_t reply[32] = {1, 0, static_cast<std::uint8_t>(sequence & 0xff),
+                                      static_cast<std::uint8_t>(sequence >> 8)};
+            if (write(client, reply, sizeof reply) != sizeof reply) return;
+        }
+    }
+
     void serve() {
         const std::vector<std::uint8_t> reply = setup_reply();
         while (!quit_) {
@@ -117,14 +161,19 @@ private:
                 if (read_all(client, (name + 3) / 4 * 4 + (data + 3) / 4 * 4) &&
                     write(client, reply.data(), reply.size()) ==
                         static_cast<ssize_t>(reply.size())) {
-                    std::uint8_t request[4];
-                    (void)!read(client, request, sizeof request);  // the first request
+                    if (hang_up_ms_ < 0) {
+                        std::uint8_t request[4];
+                        (void)!read(client, request, sizeof request);  // the first request
+                    } else {
+                        answer(client);
+                    }
                 }
             }
             close(client);
         }
     }
 
+    int hang_up_ms_;
     int listener_ = -1;
     std::string display_;
     std::atomic<bool> quit_{false};
@@ -164,7 +213,7 @@ class GameThreadFindsTheLoss : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(GameThreadFindsTheLoss, EndsTheProgramAtOnceWithCodeOne) {
     const LossCase& c = GetParam();
-    VanishingServer server;
+    StandInServer server;
     ASSERT_FALSE(server.display().empty()) << "no socket for the stand-in server";
     int ready[2], output[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -266,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, XErrors, ::testing::Values(
     XErrorCase{"GLXBadContext on our own context", {glx + 0, own_base | 0x7, glx, window, own_base, mask}, M::other},
     XErrorCase{"GLXBadCurrentWindow", {glx + 5, window, glx, window, own_base, mask}, M::other},
     XErrorCase{"an extension error when GLX is not known", {glx + 2, glx_drawable, 0, window, own_base, mask}, M::other},
+    XErrorCase{"BadValue on the window when GLX is not known", {BadValue, window, 0, window, own_base, mask}, M::other},
+    XErrorCase{"BadWindow on resource 0 before the window is known", {BadWindow, 0, glx, 0, own_base, mask}, M::other},
+    XErrorCase{"BadWindow on resource 0, the connection's ids not known", {BadWindow, 0, glx, 0, 0, 0}, M::other},
     XErrorCase{"another extension's error 2 on the drawable", {200 + 2, glx_drawable, glx, window, own_base, mask}, M::other}),
     testing_support::NameFromWhat());
 // clang-format on
@@ -464,6 +516,125 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"a file, after what it holds", LineCase::file_at_end, true},
                       LineCase{"a socket", LineCase::socket, true},
                       LineCase{"a pipe without a reader", LineCase::closed_pipe, false}),
+    testing_support::NameFromWhat());
+
+// ---- A crash while the window is made ------------------------------------------------
+
+struct CrashCase {
+    const char* what;
+    enum { answers, silent, gone, hangs_up_later } server;
+    bool sent;  // SIGSEGV sent with kill(), else a fault
+    bool lost;  // the lost display's end, else the crash's own death
+    friend std::ostream& operator<<(std::ostream& o, const CrashCase& c) { return o << c.what; }
+};
+
+class CrashGuard : public ::testing::TestWithParam<CrashCase> {};
+
+// A child with the crash guard armed on one end of a socket pair crashes;
+// a thread here plays the X server on the other end. A guard that catches
+// its own crash again (no SA_RESETHAND) repeats it for ever: run_end kills
+// such a child at 5 s. An answer ends the wait at once, a silent server
+// after crash_verdict_wait (2 s).
+TEST_P(CrashGuard, TakesACrashForTheLostDisplayOnlyWhenTheServerHangsUp) {
+    const CrashCase& c = GetParam();
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int server_end = ends[0], client_end = ends[1];
+    if (c.server == CrashCase::gone) close(server_end);
+    std::thread server;
+    if (c.server != CrashCase::gone)
+        server = std::thread([&] {
+            std::uint8_t request[4];
+            // Nothing comes, or the child's end closes, when the guard
+            // does not ask.
+            if (read(server_end, request, sizeof request) == sizeof request) {
+                std::uint8_t reply[32] = {1};  // a reply, whatever it says
+                if (c.server == CrashCase::answers) (void)!write(server_end, reply, sizeof reply);
+                if (c.server == CrashCase::hangs_up_later) {
+                    std::this_thread::sleep_for(300ms);
+                    shutdown(server_end, SHUT_RDWR);
+                }
+            }
+            // A silent server holds the connection until the child ends.
+            while (read(server_end, request, sizeof request) > 0) {}
+        });
+    const Ended e = run_end([&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (c.server != CrashCase::gone) close(server_end);
+        lost_display_explains_crashes(client_end);
+        if (c.sent) {
+            kill(getpid(), SIGSEGV);
+        } else {
+            volatile int* volatile nowhere = nullptr;
+            *nowhere = 1;
+        }
+    });
+    close(client_end);
+    if (server.joinable()) server.join();
+    if (c.server != CrashCase::gone) close(server_end);
+
+    if (c.lost) {
+        ASSERT_TRUE(WIFEXITED(e.status)) << c.what << ": status " << e.status << "\n" << e.err;
+        EXPECT_EQ(WEXITSTATUS(e.status), 1) << c.what << "\n" << e.err;
+        EXPECT_EQ(e.err, "Tarrow Moorkeep: the connection to the X server was lost\n") << c.what;
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(e.status))
+            << c.what << ": status " << e.status << " after " << e.took.count() << " ms\n"
+            << e.err;
+        EXPECT_EQ(WTERMSIG(e.status), SIGSEGV) << c.what << " (SIGKILL: still running at 5 s)";
+        EXPECT_EQ(e.err, "") << c.what;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Servers, CrashGuard, ::testing::Values(
+    CrashCase{"a fault, the server answering", CrashCase::answers, false, false},
+    CrashCase{"SIGSEGV sent, the server answering", CrashCase::answers, true, false},
+    CrashCase{"a fault, the server silent", CrashCase::silent, false, false},
+    CrashCase{"a fault, the server gone", CrashCase::gone, false, true},
+    CrashCase{"a fault, the server hanging up 300 ms later", CrashCase::hangs_up_later, false, true}),
+    testing_support::NameFromWhat());
+// clang-format on
+
+// ---- The window gone: the server asked first ------------------------------------------
+
+struct GoneCase {
+    const char* what;
+    int hang_up_ms;  // after the check's request; StandInServer::never_hangs_up: it answers
+    bool lost;       // the lost display's end, else the window's (code 0)
+    friend std::ostream& operator<<(std::ostream& o, const GoneCase& c) { return o << c.what; }
+};
+
+class WindowGone : public ::testing::TestWithParam<GoneCase> {};
+
+// The end once the window is gone, decided by a round trip on the probe: a
+// server that shuts down destroys its windows first, then falls silent and
+// drops its clients. A silent server is gone after server_answer_wait (2 s).
+TEST_P(WindowGone, EndsWithCodeZeroOnlyWhenTheServerAnswers) {
+    const GoneCase& c = GetParam();
+    StandInServer server(c.hang_up_ms);
+    ASSERT_FALSE(server.display().empty()) << "no socket for the stand-in server";
+    const Ended e = run_end([&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        end_program_on_lost_display();
+        Display* probe = XOpenDisplay(server.display().c_str());
+        if (!probe) _exit(98);
+        keep_server_probe(probe);
+        leave_for_window_gone();
+    });
+    ASSERT_TRUE(WIFEXITED(e.status)) << c.what << ": status " << e.status << "\n" << e.err;
+    EXPECT_EQ(WEXITSTATUS(e.status), c.lost ? 1 : 0) << c.what << "\n" << e.err;
+    EXPECT_EQ(e.err, c.lost ? "Tarrow Moorkeep: the connection to the X server was lost\n" : "")
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, WindowGone,
+    ::testing::Values(GoneCase{"a server that answers", StandInServer::never_hangs_up, false},
+                      GoneCase{"a server that hangs up 300 ms after the request", 300, true},
+                      GoneCase{"a server silent for good", 4000, true}),
     testing_support::NameFromWhat());
 
 }  // namespace

@@ -247,39 +247,76 @@ INSTANTIATE_TEST_SUITE_P(Keys, LonePressEndsThePause, ::testing::Values("Shift_L
 struct LostCase {
     const char* what;
     bool in_game;
+    int signal;  // to the X server
+    int runs;    // each with a fresh server
+    std::chrono::milliseconds within;
     friend std::ostream& operator<<(std::ostream& o, const LostCase& c) { return o << c.what; }
 };
 
 class LostDisplay : public LiveGame, public ::testing::WithParamInterface<LostCase> {};
 
-// Both the window's and the X11 listener's connections break at once. Now
-// and then a busy machine takes over a second to take the game's process
-// down (the kernel's part, after the game has called its end); such an
-// attempt is made again, while a game that does not stop takes 1.5 s
-// every time.
+// Both the window's and the X11 listener's connections break at once. A
+// server that shuts down (SIGTERM) first destroys the game's window, and
+// the listener sees it go while the server is still there: an end that
+// takes that for a closed window gives code 0 in about one run of five
+// (below), so that case is made 10 times, each with a fresh server. Now and
+// then a busy machine takes over a second to take the game's process down
+// (the kernel's part, after the game has called its end); such a run is
+// made again, at most twice, while a game that does not stop takes 1.5 s
+// every time. A server that shuts down may be slow to drop its clients on a
+// busy machine: the program waits for its answer up to 2 s before it takes
+// it for gone, so those runs have that much longer.
 TEST_P(LostDisplay, EndsTheProgramAtOnceWithCodeOne) {
     const LostCase& c = GetParam();
-    std::optional<std::chrono::milliseconds> took;
-    for (int attempt = 0; attempt < 3 && !took; ++attempt) {
-        if (attempt > 0) start_xvfb();
-        fs::remove(dir / "game.log");
-        start_at_title();
-        if (c.in_game) start_new_game();
-        if (HasFatalFailure()) return;
-        took = lose_display(lost_display_end);
+    const platform::Pixels title = title_reference();
+    const auto& pal = platform::palette();
+    int lit = 0;
+    while (title[lit] == 0) ++lit;
+    for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1) + " of " + std::to_string(c.runs));
+        std::optional<std::chrono::milliseconds> took;
+        for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+            if (run > 0 || attempt > 0) start_xvfb();
+            fs::remove(dir / "game.log");
+            if (c.in_game) {
+                start_at_title();
+                start_new_game();
+            } else {
+                // The title's first lit pixel (quicker than whole pictures);
+                // the hold keeps those quick connections from resetting the
+                // server before the game has its own.
+                const DisplayHold hold(display);
+                ASSERT_TRUE(hold.held());
+                start_game();
+                ASSERT_TRUE(wait_for_pixel(lit % platform::screen_width,
+                                           lit / platform::screen_width, pal[title[lit]], 30s))
+                    << "the title screen never showed\n"
+                    << log();
+                // Half a second in the menu: an end that takes a shut-down
+                // server for a closed window did so in 5 of 26 runs here,
+                // in 2 of 64 at the title's first picture.
+                std::this_thread::sleep_for(500ms);
+            }
+            if (HasFatalFailure()) return;
+            took = lose_display(c.within, c.signal);
+        }
+        ASSERT_TRUE(took.has_value()) << c.what << ": still running " << c.within.count()
+                                      << " ms after the X server went, three times\n"
+                                      << log();
+        ASSERT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
+        ASSERT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
+        RecordProperty("ms_to_end", static_cast<int>(took->count()));
+        game = Process{};
     }
-    ASSERT_TRUE(took.has_value()) << c.what << ": still running " << lost_display_end.count()
-                                  << " ms after the X server went, three times\n"
-                                  << log();
-    EXPECT_EQ(*game.exit_code, 1) << c.what << "\n" << log();
-    EXPECT_NE(log().find("connection to the X server was lost"), std::string::npos) << log();
-    RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
 
-INSTANTIATE_TEST_SUITE_P(When, LostDisplay,
-                         ::testing::Values(LostCase{"in the menu", false},
-                                           LostCase{"in the game", true}),
-                         testing_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    When, LostDisplay,
+    ::testing::Values(LostCase{"in the menu", false, SIGKILL, 1, lost_display_end},
+                      LostCase{"in the game", true, SIGKILL, 1, lost_display_end},
+                      LostCase{"in the menu, the server shut down", false, SIGTERM, 10,
+                               lost_display_end + 2s}),
+    testing_support::NameFromWhat());
 
 class GameKilledWithTheBoxOpen : public ErrorBox, public ::testing::WithParamInterface<int> {};
 

@@ -469,11 +469,14 @@ protected:
         ASSERT_TRUE(met) << "the picture did not stand still after Pause";
     }
 
-    // Kills the X server and waits up to `limit` for the game to end: the
-    // time it took, or nothing (the game is then killed).
-    std::optional<std::chrono::milliseconds> lose_display(std::chrono::milliseconds limit) {
+    // Ends the X server by `signal` (SIGKILL: it dies; SIGTERM: it shuts
+    // down, destroying its windows before it drops its clients) and waits
+    // up to `limit` for the game to end: the time it took, or nothing (the
+    // game is then killed).
+    std::optional<std::chrono::milliseconds> lose_display(std::chrono::milliseconds limit,
+                                                          int signal = SIGKILL) {
         const auto killed = clock_type::now();
-        if (::kill(xvfb.pid, SIGKILL) != 0) return std::nullopt;
+        if (::kill(xvfb.pid, signal) != 0) return std::nullopt;
         const auto code = game.wait_exit(limit);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
