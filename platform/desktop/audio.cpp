@@ -220,11 +220,6 @@ SoundEngine::Output SoundEngine::open_default_output() {
 // On the opening thread, with what it opened.
 void SoundEngine::Core::opened(Output out) {
     std::unique_lock lock(mutex);
-    if (quit) {  // the engine has gone meanwhile
-        lock.unlock();
-        close_output(out);
-        return;
-    }
     bool ready = false;
     if (out.context && alcMakeContextCurrent(static_cast<ALCcontext*>(out.context))) {
         try {
@@ -285,19 +280,18 @@ SoundEngine::~SoundEngine() {
     std::thread worker;
     {
         std::unique_lock lock(c.mutex);
-        // A test's process ends soon after, and OpenAL's teardown at exit
-        // must not meet an opening still inside the library: it is given
-        // a while to come out. One that hangs is given up.
-        c.settled.wait_for(lock, sound_output_settle_wait,
-                           [&] { return c.phase != Phase::opening; });
+        // The opening is waited for however long it takes. A test's process
+        // ends soon after, and OpenAL's own teardown at the exit frees what
+        // an opening inside the library still uses (its configuration, its
+        // devices). Under ThreadSanitizer on a busy machine an opening takes
+        // seconds: the context's first allocation is megabytes of zeroes.
+        c.settled.wait(lock, [&] { return c.phase != Phase::opening; });
         c.quit = true;
         worker = std::move(c.worker);
     }
     c.wake.notify_all();
     if (worker.joinable()) worker.join();
-    // An opening still under way holds the core and lets its output go
-    // when it comes.
-    if (c.phase != Phase::ready) return;
+    if (c.phase != Phase::ready) return;  // nothing was kept open
     std::lock_guard lock(c.mutex);
     for (Voice& v : c.voices) {
         if (!v.source) continue;

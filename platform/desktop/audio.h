@@ -37,8 +37,9 @@ public:
 
     SoundEngine();  // the default output; silent when there is none
     explicit SoundEngine(OutputOpener opener);
-    // Waits for an opening under way for at most sound_output_settle_wait.
-    // The program never comes here: it ends without taking anything down.
+    // Waits for an opening under way to finish, so that no thread of the
+    // engine is left inside OpenAL. The program never comes here: it ends
+    // without taking anything down.
     ~SoundEngine();
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
@@ -75,8 +76,5 @@ private:
 // How long open waits, from the engine's start, for the output to be
 // known: a machine without one is silent from the first sound on.
 inline constexpr std::chrono::milliseconds sound_output_bound{500};
-// How long the engine's end waits for an opening under way (the tests'
-// engines: their process ends soon after, and OpenAL with it).
-inline constexpr std::chrono::milliseconds sound_output_settle_wait{2000};
 
 }  // namespace platform::desktop

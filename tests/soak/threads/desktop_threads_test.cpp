@@ -326,4 +326,23 @@ INSTANTIATE_TEST_SUITE_P(Sounds, SoundOutputArrival,
                                            Arrival{"InADecodeAfterTheOpensBound", 550, true, 6}),
                          testing_support::NameFrom(&Arrival::name));
 
+// An engine let go while its output is still opening, slowly: its end
+// waits for the opening, so that the process never ends with the opening
+// thread inside OpenAL, whose teardown at the exit frees what the opening
+// uses. The opening here takes some 3 s, as one does on a busy machine
+// under ThreadSanitizer.
+TEST(SoundOutputEnd, WaitsForASlowOpening) {
+    using platform::desktop::SoundEngine;
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    {
+        SoundEngine engine([opened] {
+            std::this_thread::sleep_for(3s);
+            const SoundEngine::Output out = SoundEngine::open_default_output();
+            *opened = true;
+            return out;
+        });
+    }
+    EXPECT_TRUE(*opened) << "the engine's end left its opening thread in OpenAL";
+}
+
 }  // namespace
