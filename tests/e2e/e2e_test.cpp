@@ -409,9 +409,9 @@ class WindowDestroyed : public ErrorBox, public ::testing::WithParamInterface<De
 // from the window's end, once the client that destroyed it is done with it
 // (starting xdotool alone took up to 2 s on a busy machine). A program
 // that missed its window's end, or whose end waited on the box, would run
-// on for ever; one that ends takes 15-40 ms here. As in LostDisplay, a run
-// that a busy machine was too slow to take down is made again, at most
-// twice.
+// on for ever; one that ends took 22-152 ms here, with every core busy.
+// As in LostDisplay, a run that a busy machine was too slow to take down
+// is made again, at most twice.
 TEST_P(WindowDestroyed, EndsTheProgramWithCodeZero) {
     const DestroyCase& c = GetParam();
     constexpr std::chrono::milliseconds bound{2000};
