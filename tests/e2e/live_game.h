@@ -489,14 +489,20 @@ protected:
     // Ends the X server by `signal` (SIGKILL: it dies; SIGTERM: it shuts
     // down, destroying its windows before it drops its clients) and waits
     // up to `limit` for the game to end: the time it took, or nothing (the
-    // game is then killed).
+    // game is then killed). The time runs from the server's end, once its
+    // process is seen gone (the kernel's taking it down on a busy machine
+    // is not the game's).
     std::optional<std::chrono::milliseconds> lose_display(std::chrono::milliseconds limit,
                                                           int signal = SIGKILL) {
-        const auto killed = clock_type::now();
         if (::kill(xvfb.pid, signal) != 0) return std::nullopt;
+        if (!xvfb.wait_exit(10s)) {
+            game.kill_now();
+            return std::nullopt;
+        }
+        const auto gone = clock_type::now();
         const auto code = game.wait_exit(limit);
         const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - gone);
         if (code) return ms;
         game.kill_now();
         return std::nullopt;
