@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -404,33 +405,53 @@ struct DestroyCase {
 
 class WindowDestroyed : public ErrorBox, public ::testing::WithParamInterface<DestroyCase> {};
 
-// As closing the window: exit code 0, and the box goes too.
+// As closing the window: exit code 0, and the box goes too. The time runs
+// from the window's end, once the client that destroyed it is done with it
+// (starting xdotool alone took up to 2 s on a busy machine). A program
+// that missed its window's end, or whose end waited on the box, would run
+// on for ever; one that ends took 22-152 ms here, with every core busy.
+// As in LostDisplay, a run that a busy machine was too slow to take down
+// is made again, at most twice.
 TEST_P(WindowDestroyed, EndsTheProgramWithCodeZero) {
     const DestroyCase& c = GetParam();
-    if (c.box_open) {
-        open_box();
-        if (IsSkipped() || HasFatalFailure()) return;
-    } else {
-        start_at_title();
+    constexpr std::chrono::milliseconds bound{2000};
+    const DisplayHold hold(display);  // no server reset between the runs
+    ASSERT_TRUE(hold.held());
+    std::optional<std::chrono::milliseconds> took;
+    for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+        if (attempt > 0) {
+            TearDownBox();
+            game = Process{};
+        }
+        if (c.box_open) {
+            open_box();
+            if (IsSkipped() || HasFatalFailure()) return;
+        } else {
+            start_at_title();
+            if (HasFatalFailure()) return;
+        }
+        if (c.by_xdotool)
+            ASSERT_TRUE(run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowclose"},
+                            display, dir / "xdotool.log"));
+        else
+            ASSERT_TRUE(destroy_window(display, "Tarrow Moorkeep"));
+        const auto destroyed = clock_type::now();
+        const auto code = game.wait_exit(bound);
+        if (code)
+            took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() -
+                                                                         destroyed);
+        else
+            game.kill_now();
     }
-    const auto destroyed = clock_type::now();
-    if (c.by_xdotool)
-        ASSERT_TRUE(run({"xdotool", "search", "--name", "^Tarrow Moorkeep$", "windowclose"},
-                        display, dir / "xdotool.log"));
-    else
-        ASSERT_TRUE(destroy_window(display, "Tarrow Moorkeep"));
-    const auto code = game.wait_exit(2s);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - destroyed);
-    ASSERT_TRUE(code.has_value()) << c.what << ": still running " << ms.count()
-                                  << " ms after the window went\n"
+    ASSERT_TRUE(took.has_value()) << c.what << ": still running " << bound.count()
+                                  << " ms after the window went, three times\n"
                                   << log();
-    EXPECT_EQ(*code, 0) << c.what << "\n" << log();
+    EXPECT_EQ(*game.exit_code, 0) << c.what << "\n" << log();
     if (c.box_open) {
         EXPECT_TRUE(box_gone(2s)) << c.what << ": the error box outlived the game";
         EXPECT_TRUE(box_window_gone(2s)) << c.what << ": the error box's window stayed";
     }
-    RecordProperty("ms_to_end", static_cast<int>(ms.count()));
+    RecordProperty("ms_to_end", static_cast<int>(took->count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -583,15 +604,36 @@ protected:
 TEST_P(SoundOutputs, TheTitleShowsAtOnceAndAWindowCloseEndsTheProgramPromptly) {
     const SoundMachine& c = GetParam();
     const auto env = environment();
+    // The hung server's hold runs from the program's connection to it,
+    // which the listening socket shows.
+    std::optional<clock_type::time_point> connected;
+    std::atomic<bool> titled_yet{false};
+    std::thread watch;
+    if (server >= 0)
+        watch = std::thread([&, fd = server] {
+            pollfd p{fd, POLLIN, 0};
+            while (!titled_yet.load() && !connected)
+                if (::poll(&p, 1, 5) > 0) connected = clock_type::now();
+        });
     const auto started = clock_type::now();
     start_at_title(MOORKEEP_BINARY, env);
+    const auto titled = clock_type::now();
+    titled_yet = true;
+    if (watch.joinable()) watch.join();
     if (HasFatalFailure()) return;
-    const auto to_title =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
-    // A start held by the hung server would wait its whole 30 s; 10 s leaves
-    // room for a busy machine (5.3-5.5 s seen with two suites at once).
-    EXPECT_LT(to_title, 10s) << c.what << ": the title waited on the sound output";
+    const auto to_title = std::chrono::duration_cast<std::chrono::milliseconds>(titled - started);
     RecordProperty("ms_to_title", static_cast<int>(to_title.count()));
+    if (c.hung_server) {
+        // A start held by the hung server waits its whole 30 s from the
+        // connection, and then the rest of the start. 25 s leaves room for
+        // a busy machine (up to 15.2 s from the start to the title seen with
+        // several suites at once).
+        ASSERT_TRUE(connected.has_value()) << "the program never connected to the sound server";
+        const auto held =
+            std::chrono::duration_cast<std::chrono::milliseconds>(titled - *connected);
+        EXPECT_LT(held, 25s) << c.what << ": the title waited on the sound output";
+        RecordProperty("ms_connection_to_title", static_cast<int>(held.count()));
+    }
 
     ASSERT_TRUE(close_window());
     const auto closed = clock_type::now();

@@ -46,10 +46,13 @@ milliseconds since(clock_type::time_point t) {
 class EndOfTheProgram : public LiveGame {
 protected:
     // Closes the window and gives the time the program took to end after
-    // it, or nothing when it had not ended in 5 s (it is then killed).
+    // it, or nothing when it had not ended in 5 s (it is then killed). The
+    // time runs from the close being in the server's hands (the helper's
+    // connection synced): its own start and search on a busy machine are
+    // not the program's.
     std::optional<milliseconds> close_and_time() {
-        const auto closed = clock_type::now();
         if (!close_window()) return std::nullopt;
+        const auto closed = clock_type::now();
         const auto code = game.wait_exit(5s);
         const milliseconds took = since(closed);
         if (!code) {
@@ -227,7 +230,11 @@ class WindowDestroyedAtOnce : public EndOfTheProgram,
 // Another client destroys the game's window within milliseconds of its
 // creation (inside freeglut's and Mesa's making of it), or of its first
 // mapping (while GL first draws to it): every run ends with code 0, never
-// a hang and never Xlib's own end.
+// a hang and never Xlib's own end. The wait guards a hang, which lasts for
+// ever: it runs from the window's destruction, since the start before it
+// took up to 15 s on a machine busy with several suites, and the program
+// may still be inside Mesa's making of the window when it goes (up to 30 s
+// for the window to come, as for the title elsewhere; then 10 s).
 TEST_P(WindowDestroyedAtOnce, EveryRunEndsWithCodeZero) {
     const DestroyedCase& c = GetParam();
     WindowDestroyer destroyer(display, c.after);
@@ -238,11 +245,16 @@ TEST_P(WindowDestroyedAtOnce, EveryRunEndsWithCodeZero) {
         const int before = destroyer.destroyed();
         fs::remove(dir / "game.log");
         launch_game({});
-        const auto code = game.wait_exit(5s);
+        const auto deadline = clock_type::now() + 30s;
+        while (destroyer.destroyed() == before && game.running() && clock_type::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        const bool destroyed = destroyer.destroyed() > before;
+        const auto code = game.wait_exit(destroyed ? 10s : 0s);
         if (!code) game.kill_now();
-        ASSERT_TRUE(code.has_value()) << "still running 5 s after the start\n" << log();
+        ASSERT_TRUE(destroyed || code.has_value()) << "no window 30 s after the start\n" << log();
+        ASSERT_TRUE(code.has_value()) << "still running 10 s after the window went\n" << log();
         EXPECT_EQ(*code, 0) << log();
-        EXPECT_GT(destroyer.destroyed(), before) << "the window was never destroyed";
+        EXPECT_TRUE(destroyed) << "the window was never destroyed";
         game = Process{};
     }
 }

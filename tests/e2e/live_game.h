@@ -435,14 +435,31 @@ protected:
         return met;
     }
 
-    // Starts the game and waits for its title screen.
+    // Starts the game and waits for its title screen. A start that a busy
+    // machine refused because the live server did not answer the display
+    // check in its 4 s is made again, at most twice.
     void start_at_title(const std::string& program = MOORKEEP_BINARY,
                         const std::vector<std::string>& env = {}) {
         std::vector<std::string> all = game_env;
         all.insert(all.end(), env.begin(), env.end());
-        game = Process::start({program}, display, dir / "game.log", -1, all);
-        ASSERT_NE(game.pid, 0);
-        ASSERT_TRUE(wait_for_title()) << "the title screen never showed\n" << log();
+        bool titled = false;
+        for (int attempt = 0; attempt < 3 && !titled; ++attempt) {
+            if (attempt > 0 && !(game.exit_code == 1 && xvfb.running() && display_unanswered()))
+                break;
+            game = Process::start({program}, display, dir / "game.log", -1, all);
+            ASSERT_NE(game.pid, 0);
+            titled = wait_for_title();
+        }
+        ASSERT_TRUE(titled) << "the title screen never showed\n" << log();
+    }
+
+    // True when the game's last line says that the display did not answer.
+    bool display_unanswered() {
+        const std::string said = log();
+        const std::string line =
+            "Tarrow Moorkeep: the display \"" + display + "\" does not answer\n";
+        return said.size() >= line.size() &&
+               said.compare(said.size() - line.size(), line.size(), line) == 0;
     }
 
     // Presses "1" and waits for the green of the start room.
@@ -472,14 +489,20 @@ protected:
     // Ends the X server by `signal` (SIGKILL: it dies; SIGTERM: it shuts
     // down, destroying its windows before it drops its clients) and waits
     // up to `limit` for the game to end: the time it took, or nothing (the
-    // game is then killed).
+    // game is then killed). The time runs from the server's end, once its
+    // process is seen gone (the kernel's taking it down on a busy machine
+    // is not the game's).
     std::optional<std::chrono::milliseconds> lose_display(std::chrono::milliseconds limit,
                                                           int signal = SIGKILL) {
-        const auto killed = clock_type::now();
         if (::kill(xvfb.pid, signal) != 0) return std::nullopt;
+        if (!xvfb.wait_exit(10s)) {
+            game.kill_now();
+            return std::nullopt;
+        }
+        const auto gone = clock_type::now();
         const auto code = game.wait_exit(limit);
         const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - gone);
         if (code) return ms;
         game.kill_now();
         return std::nullopt;
