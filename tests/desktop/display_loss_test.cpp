@@ -264,8 +264,8 @@ TEST_P(GameThreadFindsTheLoss, EndsTheProgramAtOnceWithCodeOne) {
     const std::size_t first = err.find(message);
     EXPECT_NE(first, std::string::npos) << c.what << "\n" << err;
     EXPECT_EQ(err.find(message, first + 1), std::string::npos) << c.what << ": said twice\n" << err;
-    // The wait for a game that does not stop is 1.5 s; the game thread is
-    // the one that stops, so none of it is spent.
+    // The wait for a game that does not stop is game_stop_wait (0.5 s);
+    // the game thread is the one that stops, so none of it is spent.
     EXPECT_LT(ms.count(), 1000) << c.what;
 }
 
