@@ -65,14 +65,17 @@ int free_display_number(int from = 6000 + static_cast<int>(::getpid() % 1000)) {
             return n;
 }
 
-// A launch whose "" arguments are the game's display, and "?" ones a
-// display with no server.
+// A launch whose "" arguments are the game's display, and "?" ones each a
+// display of its own with no server.
 Launch filled_in(Launch how, const std::string& display) {
+    int number = free_display_number();
     for (auto& a : how.args)
-        if (a.empty())
+        if (a.empty()) {
             a = display;
-        else if (a == "?")
-            a = ":" + std::to_string(free_display_number());
+        } else if (a == "?") {
+            a = ":" + std::to_string(number);
+            number = free_display_number(number + 1);
+        }
     return how;
 }
 
@@ -435,19 +438,15 @@ class RefusedAtTheStart : public Refused, public ::testing::WithParamInterface<R
 // -display options once ended with 0 and no line.
 TEST_P(RefusedAtTheStart, SaysWhyInALineAndEndsWithCodeOne) {
     const RefusalCase& c = GetParam();
-    Launch how = c.how;
-    int number = free_display_number();
-    std::vector<std::string> displays;
-    for (auto& a : how.args)
-        if (a == "?")
-            displays.push_back(a = ":" + std::to_string(number = free_display_number(number + 1)));
+    const Launch how = filled_in(c.how, ":0");
     std::string said;
     std::chrono::milliseconds took{};
     const auto code = run_to_end(how, ":0", 10s, &said, &took);
     ASSERT_TRUE(code.has_value()) << "still running 10 s later";
     EXPECT_EQ(*code, 1) << said;
     std::string want = c.said;
-    if (!displays.empty()) want += displays.back() + "\"";
+    // The line names the last display, the one glutInit would take.
+    if (!c.how.args.empty() && c.how.args.back() == "?") want += how.args.back() + "\"";
     ASSERT_EQ(said.substr(0, want.size()), want);
     const std::string rest = said.substr(want.size());
     const std::size_t digits = rest.find_first_not_of("0123456789");
